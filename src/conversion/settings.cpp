@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "common/run_failure.h"
 
@@ -99,6 +100,33 @@ std::string trim_trailing_blanks(std::string_view text) {
   return std::string(text.substr(0, to));
 }
 
+std::string_view settings_key_text(SettingsKey key) {
+  switch (key) {
+    case SettingsKey::system_directory:
+      return kSystemDirectoryKey;
+    case SettingsKey::record_directory:
+      return kRecordDirectoryKey;
+    case SettingsKey::ki2_directory:
+      return kKi2DirectoryKey;
+    case SettingsKey::none:
+      break;
+  }
+  return {};
+}
+
+std::string_view settings_file_name() { return kSettingsFileName; }
+
+SettingsLine take_settings_fields(Run& run, std::string_view line) {
+  const std::string key =
+      substring(run.storage, line, kKeyColumn, kKeyWidth, Step::take_settings_fields);
+  std::string value = trim_leading_blanks(trim_trailing_blanks(
+      substring(run.storage, line, kValueColumn, kValueWidth, Step::take_settings_fields)));
+  if (key == kSystemDirectoryKey) return {SettingsKey::system_directory, std::move(value)};
+  if (key == kRecordDirectoryKey) return {SettingsKey::record_directory, std::move(value)};
+  if (key == kKi2DirectoryKey) return {SettingsKey::ki2_directory, std::move(value)};
+  return {};
+}
+
 // The trimmed values and the directories are byte strings made here too.
 void read_settings(Run& run, std::string& system_directory, std::string& record_directory,
                    std::string& ki2_directory) try {
@@ -106,16 +134,19 @@ void read_settings(Run& run, std::string& system_directory, std::string& record_
                             Step::open_settings);
   while (!run.channels.at_end(kSettingsChannel, Step::test_settings_end)) {
     const std::string line = read_line(run, kSettingsChannel, Step::read_settings_line);
-    const std::string key =
-        substring(run.storage, line, kKeyColumn, kKeyWidth, Step::take_settings_fields);
-    const std::string value = trim_leading_blanks(trim_trailing_blanks(
-        substring(run.storage, line, kValueColumn, kValueWidth, Step::take_settings_fields)));
-    if (key == kSystemDirectoryKey) {
-      system_directory = value;
-    } else if (key == kRecordDirectoryKey) {
-      record_directory = value;
-    } else if (key == kKi2DirectoryKey) {
-      ki2_directory = value;
+    SettingsLine setting = take_settings_fields(run, line);
+    switch (setting.key) {
+      case SettingsKey::system_directory:
+        system_directory = std::move(setting.value);
+        break;
+      case SettingsKey::record_directory:
+        record_directory = std::move(setting.value);
+        break;
+      case SettingsKey::ki2_directory:
+        ki2_directory = std::move(setting.value);
+        break;
+      case SettingsKey::none:
+        break;
     }
   }
   run.channels.close_channels({kSettingsChannel}, Step::close_settings);
