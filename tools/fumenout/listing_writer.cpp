@@ -4,8 +4,8 @@
 
 #include "platform/listing_format.h"
 #include "platform/shift_jis.h"
-#include "record_text.h"
 #include "shogi/notation.h"
+#include "text_kit.h"
 
 namespace sashirok::fumenout {
 
@@ -62,7 +62,8 @@ std::string header_line(std::string_view tag, std::string_view name) {
   const bool comma = sjis.find(',') != std::string::npos;
   const bool quote = sjis.find('"') != std::string::npos;
   if (comma && quote) {
-    for (std::size_t at; (at = sjis.find(',')) != std::string::npos;) sjis.replace(at, 1, kFullWidthComma);
+    for (std::size_t at; (at = sjis.find(',')) != std::string::npos;)
+      sjis.replace(at, 1, kFullWidthComma);
   }
   std::string item = std::string(tag) + sjis;
   while (marker_at(item, kMarkerAt)) item.insert(character_start(item, kMarkerAt), 1, ' ');
@@ -86,8 +87,9 @@ Listing make_listing(const Record& record) {
       const std::string full = ki2_text(notation);
       notation.action = Action::none;
       text = to_shift_jis(ki2_text(notation));
-      listing.warnings.push_back(std::to_string(number) + "手目の " + full + " は12バイトを超えるので、「不成」を省いて " +
-                                 ki2_text(notation) + " と書きました");
+      listing.warnings.push_back(std::to_string(number) + "手目の " + full +
+                                 " は12バイトを超えるので、「不成」を省いて " + ki2_text(notation) +
+                                 " と書きました");
     }
     listing.bytes += move_number(number) + std::string(marker) + ' ' + text + std::string(kLineEnd);
     position.play(move);
