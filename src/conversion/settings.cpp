@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/run_failure.h"
+#include "platform/shift_jis.h"
 
 namespace sashirok {
 
@@ -33,9 +34,6 @@ constexpr long kValueWidth = 30;
 constexpr char kNul = '\x00';
 constexpr char kLf = '\x0A';
 constexpr char kCr = '\x0D';
-constexpr char kSpace = '\x20';
-constexpr char kFullWidthSpaceLead = '\x81';  // 　 is 81 40
-constexpr char kFullWidthSpaceTrail = '\x40';
 
 }  // namespace
 
@@ -70,34 +68,14 @@ std::string read_line(Run& run, int channel, Step step) try {
 }
 
 std::string trim_leading_blanks(std::string_view text) {
-  std::size_t from = 0;
-  for (;;) {
-    if (from < text.size() && text[from] == kSpace) {
-      from += 1;
-    } else if (from + 1 < text.size() && text[from] == kFullWidthSpaceLead &&
-               text[from + 1] == kFullWidthSpaceTrail) {
-      from += 2;
-    } else {
-      break;
-    }
-  }
-  return std::string(text.substr(from));
+  return std::string(shift_jis::trim_leading_blanks(text));
 }
 
+// The settings file's trim knows a full-width space at the end by its two
+// last bytes alone, without finding where characters begin.
 std::string trim_trailing_blanks(std::string_view text) {
-  std::size_t to = text.size();
-  for (;;) {
-    if (to >= 1 && text[to - 1] == kSpace) {
-      to -= 1;
-    } else if (to >= 2 && text[to - 1] == kFullWidthSpaceTrail &&
-               text[to - 2] == kFullWidthSpaceLead) {
-      // Told by these two bytes alone, without finding where characters begin.
-      to -= 2;
-    } else {
-      break;
-    }
-  }
-  return std::string(text.substr(0, to));
+  return std::string(
+      shift_jis::trim_trailing_blanks(text, shift_jis::TrailingPair::by_last_two_bytes));
 }
 
 std::string_view settings_key_text(SettingsKey key) {
