@@ -39,8 +39,7 @@ std::string sjis_to_utf8(std::string_view sjis) {
   // Character by character, so that only the bytes with no character are lost.
   std::string utf8;
   for (std::size_t at = 0; at < sjis.size();) {
-    const std::size_t length =
-        is_lead_byte(static_cast<unsigned char>(sjis[at])) && at + 1 < sjis.size() ? 2 : 1;
+    const std::size_t length = shift_jis::width_at(sjis, at);
     if (std::optional<std::wstring> one = widen(kShiftJis, sjis.substr(at, length))) {
       utf8 += utf8_of(*one);
       at += length;
