@@ -27,3 +27,27 @@ foreach(doc README.ja.md LICENSE)
 endforeach()
 install(DIRECTORY examples/records DESTINATION ${SASHIROK_INSTALL_DOC}/examples)
 install(DIRECTORY DESTINATION ${SASHIROK_INSTALL_DOC}/examples/ki2)
+
+# The example world's settings file names the installed host tool, so it is
+# written at install time, by the settings writer, for the prefix installed
+# to. A prefix too long for the 30-byte value field gets the path relative to
+# the installed example instead, which works where the example lies.
+if(TARGET sashirok-env AND NOT CMAKE_CROSSCOMPILING)
+  install(CODE "
+    set(world \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_DOC}/examples\")
+    set(helpers \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}/\")
+    string(LENGTH \"\${helpers}\" length)
+    if(length GREATER 30)
+      set(helpers \"../../../../${SASHIROK_INSTALL_HELPERS}/\")
+      message(WARNING \"The install prefix is too long for a settings value; the example's \"
+                      \"settings file names the host tool relative to the example.\")
+    endif()
+    message(STATUS \"Writing: \${world}/sashirok.env\")
+    execute_process(COMMAND \"$<TARGET_FILE:sashirok-env>\" write --force
+                            --file \"\${world}/sashirok.env\" \"\${helpers}\" records/ ki2/
+                    OUTPUT_QUIET RESULT_VARIABLE status)
+    if(NOT EXISTS \"\${world}/sashirok.env\")
+      message(FATAL_ERROR \"sashirok-env could not write \${world}/sashirok.env\")
+    endif()
+  ")
+endif()

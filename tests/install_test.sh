@@ -15,7 +15,7 @@ trap 'rm -rf "$prefix" "$world"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for program in bin/sashirok libexec/sashirok/command libexec/sashirok/fumenout; do
+for program in bin/sashirok bin/sashirok-env libexec/sashirok/command libexec/sashirok/fumenout; do
   [ -x "$prefix/$program" ] || fail "$program is not installed"
 done
 # Nothing shadows the POSIX command utility.
@@ -24,14 +24,12 @@ for helper in command fumenout; do
 done
 if PATH="$prefix/bin" type -P command >/dev/null; then fail "command is on PATH"; fi
 
-# The example world as installed, with a settings file naming the installed
+# The example world as installed; its settings file names the installed
 # host tool.
 cp -R "$prefix/share/doc/sashirok/examples/." "$world/"
 [ -d "$world/ki2" ] || fail "the example world has no ki2 directory"
-helpers="$prefix/libexec/sashirok/"
-# QZSYSTEMDIR：HELPERS  QZ２棋譜DIR：records/  KI2棋譜DIR ：ki2/
-printf 'QZSYSTEMDIR\x81\x46%s\r\nQZ\x82\x51\x8A\xFB\x95\x88DIR\x81\x46records/\r\nKI2\x8A\xFB\x95\x88DIR \x81\x46ki2/\r\n' \
-  "$helpers" >"$world/sashirok.env"
+"$prefix/bin/sashirok-env" check "$world/sashirok.env" >"$world/check" \
+  || { cat "$world/check" >&2; fail "the installed settings file does not check clean"; }
 
 (cd "$world" && printf 'game1\n' | env -i PATH="$prefix/bin:/usr/bin:/bin" sashirok) >"$world/out" \
   || fail "sashirok ended with status $?"
