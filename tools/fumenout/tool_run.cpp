@@ -35,7 +35,7 @@ RecordPlace place_of(std::string_view record_path) {
   std::size_t name_at = record_path.size() >= 2 && record_path[1] == ':' ? 2 : 0;
   for (std::size_t at = 0; at < record_path.size(); ++at) {
     const auto byte = static_cast<unsigned char>(record_path[at]);
-    if (is_lead_byte(byte))
+    if (shift_jis::is_lead_byte(byte))
       ++at;
     else if (byte == '\\' || byte == '/')
       name_at = at + 1;
