@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/run_failure.h"
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/terminated.h"
 
@@ -22,7 +22,7 @@ using platform::StandardStream;
 using sim::Fault;
 using sim::Op;
 
-std::string sjis(const std::string& utf8) { return posix::utf8_to_sjis(utf8).value(); }
+std::string sjis(const std::string& utf8) { return platform::utf8_to_sjis(utf8).value(); }
 
 // The failure report as the user gets it, written out from its parts.
 std::string report(const std::string& message_utf8, Step step) {
@@ -59,7 +59,7 @@ struct World {
   std::vector<std::string> screen(int count) const {
     std::vector<std::string> lines;
     for (int line = 1; line <= count; ++line)
-      lines.push_back(posix::sjis_to_utf8(sim.console.screen().line_bytes(line)));
+      lines.push_back(platform::sjis_to_utf8(sim.console.screen().line_bytes(line)));
     return lines;
   }
   bool paused() const { return sim.console.bursts_to_come() == 0; }
@@ -188,7 +188,7 @@ TEST(Supervise, ThePauseComesOnlyAfterAFailureOrTheBreakOnTheConsole) {
         if (!output_console) world.redirect(StandardStream::output);
         world.supervise(way.body);
         const bool pause = way.pauses && input_console && output_console;
-        std::string shown = posix::sjis_to_utf8(world.sim.process.standard_output());
+        std::string shown = platform::sjis_to_utf8(world.sim.process.standard_output());
         for (const std::string& line : world.screen(world.sim.console.lines())) shown += line;
         EXPECT_EQ(world.paused(), pause) << way.name << input_console << output_console;
         EXPECT_EQ(shown.find(kPauseText) != std::string::npos, pause)
