@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 
 namespace sashirok::batch {
 namespace {
@@ -164,7 +164,7 @@ class BatchProgram : public ::testing::Test {
 };
 
 // game1 in UTF-8, as a .kifu record is kept.
-std::string game1_in_utf8() { return posix::sjis_to_utf8(read_file(kGame1)); }
+std::string game1_in_utf8() { return platform::sjis_to_utf8(read_file(kGame1)); }
 
 TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
   const std::string ki2 = by_hand(kGame1);

@@ -4,9 +4,12 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "platform/utf8.h"
 
 namespace sashirok::batch {
 
@@ -48,10 +51,9 @@ std::string to_locale(std::string_view utf8) {
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // Past the whole character that does not convert.
       out += '?';
-      do {
-        ++in;
-        --left;
-      } while (left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+      const std::size_t length = std::max<std::size_t>(1, utf8::length_at({in, left}));
+      in += length;
+      left -= length;
       ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
   }

@@ -13,8 +13,8 @@
 #include <random>
 
 #include "platform/dos_names.h"
+#include "platform/host_text.h"
 #include "platform/posix/host_path.h"
-#include "platform/posix/terminal_text.h"
 
 namespace sashirok::batch {
 
@@ -78,7 +78,7 @@ std::optional<std::string> directory_form(const std::string& directory) {
     const std::string_view part = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty()) continue;
-    const std::optional<std::string> sjis = posix::utf8_to_sjis(part);
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(part);
     const std::optional<std::string> dos = sjis ? platform::dos_component(*sjis) : std::nullopt;
     if (!dos) return std::nullopt;
     if (!form.empty()) form += '\\';

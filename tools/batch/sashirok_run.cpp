@@ -8,7 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
+#include "platform/utf8.h"
 #include "private_world.h"
 
 namespace sashirok::batch {
@@ -29,22 +30,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
-}
-
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80         ? 1
-                         : (byte >> 5) == 6  ? 2
-                         : (byte >> 4) == 14 ? 3
-                         : (byte >> 3) == 30 ? 4
-                                             : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
 }
 
 bool is_name_byte(char c) {
@@ -149,9 +134,9 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
   Verdict verdict;
   for (const std::string_view line : lines_of(report))
     if (line.substr(0, kLocationLine.size()) != kLocationLine)
-      verdict.reasons.push_back(posix::sjis_to_utf8(line));
+      verdict.reasons.push_back(platform::sjis_to_utf8(line));
   const std::string tool_utf8 =
-      is_utf8(tool_text) ? std::string(tool_text) : posix::sjis_to_utf8(tool_text);
+      utf8::is_well_formed(tool_text) ? std::string(tool_text) : platform::sjis_to_utf8(tool_text);
   for (const std::string_view line : lines_of(tool_utf8))
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 
