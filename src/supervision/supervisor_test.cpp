@@ -152,8 +152,8 @@ TEST(Supervise, CodeLocationsShareTheFirstGroupAndTellTheStepsApart) {
   };
   std::set<std::string> first_groups;
   std::set<std::string> locations;
-  for (int step = 0; step < static_cast<int>(Step::count_); ++step) {
-    const std::string location = code_location(static_cast<Step>(step));
+  for (const Step step : kSteps) {
+    const std::string location = code_location(step);
     ASSERT_EQ(location.size(), 9u) << location;
     EXPECT_EQ(location[4], ':') << location;
     EXPECT_TRUE(is_group(location.substr(0, 4)) && is_group(location.substr(5))) << location;
@@ -161,7 +161,10 @@ TEST(Supervise, CodeLocationsShareTheFirstGroupAndTellTheStepsApart) {
     locations.insert(location);
   }
   EXPECT_EQ(first_groups.size(), 1u);
-  EXPECT_EQ(locations.size(), static_cast<std::size_t>(Step::count_));
+  EXPECT_EQ(locations.size(), std::size(kSteps));
+  // Addresses users have seen stay where they are.
+  EXPECT_EQ(code_location(Step::open_listing), "1A37:0306");
+  EXPECT_EQ(code_location(Step::open_ki2_record), "1A37:0341");
 }
 
 // The pause comes for a run failure and the break only, and only when both
