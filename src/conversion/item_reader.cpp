@@ -1,6 +1,9 @@
 #include "conversion/item_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
+#include <optional>
 
 #include "common/run_failure.h"
 #include "platform/shift_jis.h"
@@ -18,9 +21,6 @@ constexpr unsigned char kQuote = 0x22;
 constexpr unsigned char kComma = 0x2C;
 constexpr unsigned char kFullWidthSpaceLead = 0x81;  // 　 is 81 40
 constexpr unsigned char kFullWidthSpaceTrail = 0x40;
-
-// Room for a listing line of usual length, so most items need no regrowth.
-constexpr std::size_t kUsualRawLength = 64;
 
 unsigned char byte_at(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
@@ -113,76 +113,111 @@ ShapedItem shape_item(std::string_view raw) {
   return shaped;
 }
 
-// The host's memory running out while the item grows is the string space
-// used up: failure 14 in the step.
-std::string read_raw_bytes(Run& run, int channel, Step step) try {
-  Channels& channels = run.channels;
-  auto next = channels.peek_byte(channel, step);
-  while (next && *next == kSpace) {
-    channels.skip_byte(channel);
-    next = channels.peek_byte(channel, step);
-  }
-  if (!next) raise_run_failure(ErrorNumber::input_past_end, step);
+namespace {
 
-  // Bytes are put by index rather than appended: this loop runs once for
-  // every byte of the listing.
-  std::string raw(kUsualRawLength, '\0');
-  char* bytes = raw.data();
-  std::size_t length = 0;
-  auto add = [&](unsigned char byte) {
-    if (length == raw.size()) {
-      raw.resize(2 * raw.size());
-      bytes = raw.data();
-    }
-    bytes[length++] = static_cast<char>(byte);
-    if (length >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
+// The bytes that end a run of plain item bytes in the unquoted scan.
+constexpr std::array<bool, 256> kUnquotedStops = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char byte : {kNul, kLf, kCr, kComma}) stops[byte] = true;
+  return stops;
+}();
+
+// The raw scan into `raw`. Bytes are taken from the channel's buffer a run at
+// a time, up to the next byte that matters: this sees every byte of the
+// listing.
+void scan_raw_bytes(Channels& channels, int channel, Step step, std::string& raw) {
+  raw.clear();
+  std::string_view bytes;
+  for (;;) {
+    bytes = channels.buffered_bytes(channel, step);
+    if (bytes.empty()) raise_run_failure(ErrorNumber::input_past_end, step);
+    std::size_t spaces = 0;
+    while (spaces < bytes.size() && byte_at(bytes, spaces) == kSpace) ++spaces;
+    channels.skip_bytes(channel, spaces);
+    if (spaces < bytes.size()) break;
+  }
+  auto add = [&](std::string_view part) {
+    raw.append(part);
+    if (raw.size() >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
   };
 
-  if (*next == kQuote) {
+  if (byte_at(channels.buffered_bytes(channel, step), 0) == kQuote) {
     channels.skip_byte(channel);
-    add(kQuote);
-    while ((next = channels.peek_byte(channel, step))) {
-      channels.skip_byte(channel);
-      if (*next == kQuote) {
-        consume_after_closing_quote(channels, channel, step);
-        break;
+    raw.push_back(static_cast<char>(kQuote));
+    while (!(bytes = channels.buffered_bytes(channel, step)).empty()) {
+      std::size_t length = 0;
+      while (length < bytes.size() && byte_at(bytes, length) != kQuote &&
+             byte_at(bytes, length) != kNul)
+        ++length;
+      add(bytes.substr(0, length));
+      if (length == bytes.size()) {
+        channels.skip_bytes(channel, length);
+        continue;
       }
-      if (*next != kNul) add(*next);
+      channels.skip_bytes(channel, length + 1);
+      if (byte_at(bytes, length) == kQuote) {
+        consume_after_closing_quote(channels, channel, step);
+        return;
+      }
     }
-    raw.resize(length);
-    return raw;
+    return;
   }
 
-  while ((next = channels.peek_byte(channel, step))) {
-    channels.skip_byte(channel);
-    if (*next == kComma) break;
-    if (*next == kCr) {
+  while (!(bytes = channels.buffered_bytes(channel, step)).empty()) {
+    std::size_t length = 0;
+    while (length < bytes.size() && !kUnquotedStops[byte_at(bytes, length)]) ++length;
+    add(bytes.substr(0, length));
+    if (length == bytes.size()) {
+      channels.skip_bytes(channel, length);
+      continue;
+    }
+    channels.skip_bytes(channel, length + 1);
+    const unsigned char stop = byte_at(bytes, length);
+    if (stop == kComma) return;
+    if (stop == kCr) {
       const auto after = channels.peek_byte(channel, step);
       if (after && *after == kLf) channels.skip_byte(channel);
-      break;
+      return;
     }
-    if (*next == kLf) {
+    if (stop == kLf) {
       // An LF does not end an unquoted item: it goes, with the LFs right
       // after it and one CR right after those.
+      std::optional<unsigned char> next;
       while ((next = channels.peek_byte(channel, step)) && *next == kLf)
         channels.skip_byte(channel);
       if (next && *next == kCr) channels.skip_byte(channel);
-      continue;
     }
-    if (*next != kNul) add(*next);
+    // A NUL is dropped.
   }
-  raw.resize(length);
+}
+
+}  // namespace
+
+// The host's memory running out while the item grows is the string space
+// used up: failure 14 in the step.
+std::string read_raw_bytes(Run& run, int channel, Step step) try {
+  std::string raw;
+  scan_raw_bytes(run.channels, channel, step, raw);
   return raw;
 } catch (const std::bad_alloc&) {
   raise_run_failure(ErrorNumber::out_of_string_space, step);
 }
 
-std::string read_item(Run& run, int channel, Step step) {
-  std::string item = read_raw_bytes(run, channel, step);
+void read_item(Run& run, int channel, Step step, std::string& item) {
+  try {
+    scan_raw_bytes(run.channels, channel, step, item);
+  } catch (const std::bad_alloc&) {
+    raise_run_failure(ErrorNumber::out_of_string_space, step);
+  }
   const ShapedItem shaped = shape_item(item);
   run.storage.claim(shaped.length, step);
   item.erase(0, shaped.start);
   item.resize(shaped.length);
+}
+
+std::string read_item(Run& run, int channel, Step step) {
+  std::string item;
+  read_item(run, channel, step, item);
   return item;
 }
 

@@ -43,8 +43,9 @@ void filter_item(Run& run, std::string_view item, std::string_view first_player_
 
 void filter_listing(Run& run, std::string_view first_player_tag,
                     std::string_view second_player_tag) {
+  std::string item;
   while (!run.channels.at_end(kListingChannel, Step::test_listing_end)) {
-    const std::string item = read_item(run, kListingChannel, Step::read_listing_item);
+    read_item(run, kListingChannel, Step::read_listing_item, item);
     filter_item(run, item, first_player_tag, second_player_tag);
   }
 }
