@@ -64,9 +64,9 @@ void check_keys(const std::vector<Key>& keys, KeyDecoder::Text text) {
     require(code != "\x7f", "the Backspace key is BS");
     if (code.size() == 2) {
       const auto first = static_cast<unsigned char>(code[0]);
-      require(
-          first == 0xFF || first == 0x80 || (text == KeyDecoder::Text::utf8 && is_lead_byte(first)),
-          "a two-byte key is a special key, a function key or a typed double-byte character");
+      require(first == 0xFF || first == 0x80 ||
+                  (text == KeyDecoder::Text::utf8 && shift_jis::is_lead_byte(first)),
+              "a two-byte key is a special key, a function key or a typed double-byte character");
     }
   }
 }

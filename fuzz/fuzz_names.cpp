@@ -37,7 +37,7 @@ bool is_forbidden(unsigned char byte) {
 std::size_t dot_in(std::string_view component) {
   for (std::size_t at = 0; at < component.size(); ++at) {
     if (component[at] == '.') return at;
-    if (is_lead_byte(static_cast<unsigned char>(component[at]))) ++at;
+    if (shift_jis::is_lead_byte(static_cast<unsigned char>(component[at]))) ++at;
   }
   return component.size();
 }
@@ -50,7 +50,7 @@ void check_resolved(std::string_view resolved, sim::SimFileServices& files) {
   const std::string_view path = resolved.substr(3);
   for (std::size_t at = 0; at < path.size();) {
     const auto byte = static_cast<unsigned char>(path[at]);
-    if (is_lead_byte(byte) && at + 1 < path.size()) {
+    if (shift_jis::is_lead_byte(byte) && at + 1 < path.size()) {
       at += 2;
       continue;
     }

@@ -16,7 +16,7 @@ namespace {
 // byte with a partner is two, a last lead byte without one is none.
 std::size_t width_at(std::string_view bytes, std::size_t at) {
   if (at >= bytes.size()) return 0;
-  if (!is_lead_byte(static_cast<unsigned char>(bytes[at]))) return 1;
+  if (!shift_jis::is_lead_byte(static_cast<unsigned char>(bytes[at]))) return 1;
   return at + 1 < bytes.size() ? 2 : 0;
 }
 

@@ -8,13 +8,12 @@
 #include "conversion/console_entry.h"
 #include "conversion/listing_filter.h"
 #include "conversion/settings.h"
+#include "platform/listing_format.h"
 
 namespace sashirok {
 
 namespace {
 
-constexpr std::string_view kFirstPlayerTag = "\x90\xE6\x8E\xE8\x81\x46";   // 先手：
-constexpr std::string_view kSecondPlayerTag = "\x8C\xE3\x8E\xE8\x81\x46";  // 後手：
 constexpr std::string_view kListingExtension = ".txt";
 constexpr std::string_view kKi2Extension = ".ki2";
 constexpr std::string_view kHostToolWord = "fumenout ";
@@ -28,8 +27,8 @@ void conversion_run(Run& run) {
   std::string record_directory;
   std::string ki2_directory;
   read_settings(run, system_directory, record_directory, ki2_directory);
-  const std::string first_player_tag(kFirstPlayerTag);
-  const std::string second_player_tag(kSecondPlayerTag);
+  const std::string first_player_tag(listing::kFirstPlayerTag);
+  const std::string second_player_tag(listing::kSecondPlayerTag);
 
   const std::string record_name = ask_for_record_name(run);
 

@@ -19,28 +19,17 @@ constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kSpace = 0x20;
 constexpr unsigned char kQuote = 0x22;
 constexpr unsigned char kComma = 0x2C;
-constexpr unsigned char kFullWidthSpaceLead = 0x81;  // 　 is 81 40
-constexpr unsigned char kFullWidthSpaceTrail = 0x40;
 
 unsigned char byte_at(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
 }
 
-// The bytes of the character at `at`: 1 or 2, or 0 at the end of the bytes,
-// which a last lead byte without its partner also is.
+// The bytes of the character at `at`: 1 or 2, or 0 at the end of the bytes.
+// Item shaping ends the bytes before a last lead byte without its partner,
+// so that byte is never part of an item, where other units keep it as a
+// character of its own.
 std::size_t width_at(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) return 0;
-  if (!is_lead_byte(byte_at(bytes, at))) return 1;
-  return at + 1 < bytes.size() ? 2 : 0;
-}
-
-bool is_full_width_space(std::string_view bytes, std::size_t at, std::size_t width) {
-  return width == 2 && byte_at(bytes, at) == kFullWidthSpaceLead &&
-         byte_at(bytes, at + 1) == kFullWidthSpaceTrail;
-}
-
-bool is_space(std::string_view bytes, std::size_t at, std::size_t width) {
-  return (width == 1 && byte_at(bytes, at) == kSpace) || is_full_width_space(bytes, at, width);
+  return shift_jis::is_lone_lead_byte(bytes, at) ? 0 : shift_jis::width_at(bytes, at);
 }
 
 // Spaces, tabs, LFs and full-width spaces: what is skipped before an item
@@ -50,7 +39,7 @@ bool is_leading_blank(std::string_view bytes, std::size_t at, std::size_t width)
     const unsigned char byte = byte_at(bytes, at);
     return byte == kSpace || byte == kTab || byte == kLf;
   }
-  return is_full_width_space(bytes, at, width);
+  return shift_jis::is_full_width_space(bytes, at);
 }
 
 // The first character at or after `at` that is not a leading blank.
@@ -101,12 +90,10 @@ ShapedItem shape_item(std::string_view raw) {
     }
   } else {
     shaped.start = at;
-    std::size_t kept_end = at;  // past the last character that is not a space
-    for (; width != 0 && !is_byte(raw, at, width, kComma); width = width_at(raw, at)) {
-      at += width;
-      if (!is_space(raw, at - width, width)) kept_end = at;
-    }
-    shaped.length = kept_end - shaped.start;
+    for (; width != 0 && !is_byte(raw, at, width, kComma); width = width_at(raw, at)) at += width;
+    // Whole characters up to the comma or the end, so trimmed by characters.
+    shaped.length =
+        shift_jis::trim_trailing_blanks(raw.substr(shaped.start, at - shaped.start)).size();
   }
   shaped.follower_start = at;
   shaped.follower_length = width;

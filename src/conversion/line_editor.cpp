@@ -119,11 +119,6 @@ bool is_ascii_alphanumeric(unsigned char byte) {
          (byte >= 'a' && byte <= 'z');
 }
 
-std::size_t width_in(std::string_view bytes, std::size_t offset) {
-  return is_lead_byte(static_cast<unsigned char>(bytes[offset])) && offset + 1 < bytes.size() ? 2
-                                                                                              : 1;
-}
-
 // Moves `next` past a character of `width` cells and gives where it is
 // drawn: a double-byte character that would not fit into the last column
 // starts the next line. After the last column the next place is the start
@@ -139,8 +134,8 @@ Position land(Position& next, std::size_t width, int columns) {
 // Where the character at `offset` of `bytes` starts, or the place after the
 // last one, when `bytes` begin at `start` (before a push to the next line).
 Position flow(Position start, int columns, std::string_view bytes, std::size_t offset) {
-  for (std::size_t at = 0; at < offset; at += width_in(bytes, at))
-    land(start, width_in(bytes, at), columns);
+  for (std::size_t at = 0; at < offset; at += shift_jis::width_at(bytes, at))
+    land(start, shift_jis::width_at(bytes, at), columns);
   return start;
 }
 
@@ -211,7 +206,7 @@ bool LineEditor::take_key() {
   switch (rule.action) {
     case Action::enter: {
       std::string character(1, static_cast<char>(first));
-      if (is_lead_byte(first)) character += static_cast<char>(next_byte());
+      if (shift_jis::is_lead_byte(first)) character += static_cast<char>(next_byte());
       enter(character);
       break;
     }
@@ -321,12 +316,12 @@ void LineEditor::move_word_forward() {
   while (cursor_ < entry_.size() && !is_word_character(cursor_)) cursor_ += width_at(cursor_);
 }
 
-std::size_t LineEditor::width_at(std::size_t offset) const { return width_in(entry_, offset); }
+std::size_t LineEditor::width_at(std::size_t offset) const {
+  return shift_jis::width_at(entry_, offset);
+}
 
 std::size_t LineEditor::previous_start(std::size_t offset) const {
-  std::size_t start = 0;
-  while (start + width_at(start) < offset) start += width_at(start);
-  return start;
+  return shift_jis::previous_start(entry_, offset);
 }
 
 bool LineEditor::is_word_character(std::size_t offset) const {

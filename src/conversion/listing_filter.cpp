@@ -4,40 +4,34 @@
 
 #include "common/byte_string.h"
 #include "conversion/item_reader.h"
+#include "platform/listing_format.h"
 
 namespace sashirok {
 
 namespace {
 
-constexpr std::string_view kFirstPlayerMarker = "\x81\xA3";   // ▲
-constexpr std::string_view kSecondPlayerMarker = "\x81\xA4";  // ▽
-constexpr std::string_view kGap = "\x20\x20";                 // two spaces
-
-// Byte ranges of a listing item, as (position, count).
-constexpr long kTagAt = 1, kTagCount = 6;
-constexpr long kMarkerAt = 13, kMarkerCount = 2;
-constexpr long kMoveAt = 16, kMoveCount = 6;
-constexpr long kGapAt = 22, kGapCount = 2;
-constexpr long kMoveRestAt = 24, kMoveRestCount = 4;
+std::string field_of(const StringStorage& storage, std::string_view item, listing::Field field,
+                     Step step) {
+  return substring(storage, item, field.at, field.count, step);
+}
 
 }  // namespace
 
 void filter_item(Run& run, std::string_view item, std::string_view first_player_tag,
                  std::string_view second_player_tag) {
   const StringStorage& storage = run.storage;
-  const std::string tag = substring(storage, item, kTagAt, kTagCount, Step::write_header_line);
+  const std::string tag = field_of(storage, item, listing::kTagField, Step::write_header_line);
   if (tag == first_player_tag) run.channels.write_line(kKi2Channel, item, Step::write_header_line);
   if (tag == second_player_tag) run.channels.write_line(kKi2Channel, item, Step::write_header_line);
 
   constexpr Step step = Step::write_move_line;
-  const std::string marker = substring(storage, item, kMarkerAt, kMarkerCount, step);
-  if (marker != kFirstPlayerMarker && marker != kSecondPlayerMarker) return;
+  const std::string marker = field_of(storage, item, listing::kMarkerField, step);
+  if (marker != listing::kFirstPlayerMarker && marker != listing::kSecondPlayerMarker) return;
   std::string line =
-      concatenate(storage, marker, substring(storage, item, kMoveAt, kMoveCount, step), step);
-  const std::string gap = substring(storage, item, kGapAt, kGapCount, step);
-  if (gap != kGap) line = concatenate(storage, line, gap, step);
-  line =
-      concatenate(storage, line, substring(storage, item, kMoveRestAt, kMoveRestCount, step), step);
+      concatenate(storage, marker, field_of(storage, item, listing::kMoveStartField, step), step);
+  const std::string gap = field_of(storage, item, listing::kGapField, step);
+  if (gap != listing::kGap) line = concatenate(storage, line, gap, step);
+  line = concatenate(storage, line, field_of(storage, item, listing::kMoveRestField, step), step);
   run.channels.write_line(kKi2Channel, line, step);
 }
 

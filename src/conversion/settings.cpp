@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "common/run_failure.h"
+#include "platform/shift_jis.h"
 
 namespace sashirok {
 
@@ -32,9 +34,6 @@ constexpr long kValueWidth = 30;
 constexpr char kNul = '\x00';
 constexpr char kLf = '\x0A';
 constexpr char kCr = '\x0D';
-constexpr char kSpace = '\x20';
-constexpr char kFullWidthSpaceLead = '\x81';  // 　 is 81 40
-constexpr char kFullWidthSpaceTrail = '\x40';
 
 }  // namespace
 
@@ -69,34 +68,41 @@ std::string read_line(Run& run, int channel, Step step) try {
 }
 
 std::string trim_leading_blanks(std::string_view text) {
-  std::size_t from = 0;
-  for (;;) {
-    if (from < text.size() && text[from] == kSpace) {
-      from += 1;
-    } else if (from + 1 < text.size() && text[from] == kFullWidthSpaceLead &&
-               text[from + 1] == kFullWidthSpaceTrail) {
-      from += 2;
-    } else {
-      break;
-    }
-  }
-  return std::string(text.substr(from));
+  return std::string(shift_jis::trim_leading_blanks(text));
 }
 
+// The settings file's trim knows a full-width space at the end by its two
+// last bytes alone, without finding where characters begin.
 std::string trim_trailing_blanks(std::string_view text) {
-  std::size_t to = text.size();
-  for (;;) {
-    if (to >= 1 && text[to - 1] == kSpace) {
-      to -= 1;
-    } else if (to >= 2 && text[to - 1] == kFullWidthSpaceTrail &&
-               text[to - 2] == kFullWidthSpaceLead) {
-      // Told by these two bytes alone, without finding where characters begin.
-      to -= 2;
-    } else {
+  return std::string(
+      shift_jis::trim_trailing_blanks(text, shift_jis::TrailingPair::by_last_two_bytes));
+}
+
+std::string_view settings_key_text(SettingsKey key) {
+  switch (key) {
+    case SettingsKey::system_directory:
+      return kSystemDirectoryKey;
+    case SettingsKey::record_directory:
+      return kRecordDirectoryKey;
+    case SettingsKey::ki2_directory:
+      return kKi2DirectoryKey;
+    case SettingsKey::none:
       break;
-    }
   }
-  return std::string(text.substr(0, to));
+  return {};
+}
+
+std::string_view settings_file_name() { return kSettingsFileName; }
+
+SettingsLine take_settings_fields(Run& run, std::string_view line) {
+  const std::string key =
+      substring(run.storage, line, kKeyColumn, kKeyWidth, Step::take_settings_fields);
+  std::string value = trim_leading_blanks(trim_trailing_blanks(
+      substring(run.storage, line, kValueColumn, kValueWidth, Step::take_settings_fields)));
+  if (key == kSystemDirectoryKey) return {SettingsKey::system_directory, std::move(value)};
+  if (key == kRecordDirectoryKey) return {SettingsKey::record_directory, std::move(value)};
+  if (key == kKi2DirectoryKey) return {SettingsKey::ki2_directory, std::move(value)};
+  return {};
 }
 
 // The trimmed values and the directories are byte strings made here too.
@@ -106,16 +112,19 @@ void read_settings(Run& run, std::string& system_directory, std::string& record_
                             Step::open_settings);
   while (!run.channels.at_end(kSettingsChannel, Step::test_settings_end)) {
     const std::string line = read_line(run, kSettingsChannel, Step::read_settings_line);
-    const std::string key =
-        substring(run.storage, line, kKeyColumn, kKeyWidth, Step::take_settings_fields);
-    const std::string value = trim_leading_blanks(trim_trailing_blanks(
-        substring(run.storage, line, kValueColumn, kValueWidth, Step::take_settings_fields)));
-    if (key == kSystemDirectoryKey) {
-      system_directory = value;
-    } else if (key == kRecordDirectoryKey) {
-      record_directory = value;
-    } else if (key == kKi2DirectoryKey) {
-      ki2_directory = value;
+    SettingsLine setting = take_settings_fields(run, line);
+    switch (setting.key) {
+      case SettingsKey::system_directory:
+        system_directory = std::move(setting.value);
+        break;
+      case SettingsKey::record_directory:
+        record_directory = std::move(setting.value);
+        break;
+      case SettingsKey::ki2_directory:
+        ki2_directory = std::move(setting.value);
+        break;
+      case SettingsKey::none:
+        break;
     }
   }
   run.channels.close_channels({kSettingsChannel}, Step::close_settings);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,19 @@ namespace sashirok {
 // a directory whose key is on no line keeps its value.
 void read_settings(Run& run, std::string& system_directory, std::string& record_directory,
                    std::string& ki2_directory);
+
+// The setting one line of the settings file carries: the key in its bytes
+// 1-13 and the trimmed value of its bytes 14-43.
+enum class SettingsKey : std::uint8_t { none, system_directory, record_directory, ki2_directory };
+struct SettingsLine {
+  SettingsKey key = SettingsKey::none;
+  std::string value;
+};
+SettingsLine take_settings_fields(Run& run, std::string_view line);
+// The 13 bytes of `key` (none: empty), for writing a settings file.
+std::string_view settings_key_text(SettingsKey key);
+// The name the run opens, in its working directory.
+std::string_view settings_file_name();
 
 // The next line of input channel `channel`: NUL bytes dropped, ended by CR
 // (with the LF after it) or by the end; an LF and a CR right after it stay in

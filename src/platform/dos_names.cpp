@@ -26,12 +26,6 @@ char upper(unsigned char byte) {
   return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
 }
 
-// Bytes of the character that starts at `at`: a lead byte takes its partner
-// with it, whatever that byte is.
-std::size_t char_width(std::string_view text, std::size_t at) {
-  return is_lead_byte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
-}
-
 }  // namespace
 
 std::vector<std::string_view> split_components(std::string_view text) {
@@ -39,7 +33,7 @@ std::vector<std::string_view> split_components(std::string_view text) {
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t width = char_width(text, at);
+    const std::size_t width = shift_jis::width_at(text, at);
     if (width == 1 && is_separator(static_cast<unsigned char>(text[at]))) {
       parts.push_back(text.substr(start, at - start));
       start = at + 1;
@@ -58,7 +52,7 @@ std::optional<std::string> dos_component(std::string_view component) {
   std::size_t base = 0;
   std::size_t extension = 0;
   for (std::size_t at = 0; at < component.size();) {
-    const std::size_t width = char_width(component, at);
+    const std::size_t width = shift_jis::width_at(component, at);
     const auto first = static_cast<unsigned char>(component[at]);
     std::string character;
     if (width == 1) {

@@ -47,7 +47,7 @@ bool TextScreen::put_byte(unsigned char byte) {
     put_double(lead, byte);
     return false;
   }
-  if (is_lead_byte(byte)) {
+  if (shift_jis::is_lead_byte(byte)) {
     pending_lead_ = byte;
     return false;
   }

@@ -3,4 +3,4 @@
 set -euo pipefail
 cmake -S . -B build-test -DSASHIROK_SANITIZE=ON
 cmake --build build-test --parallel "$(nproc)"
-ctest --test-dir build-test --output-on-failure --parallel 8
+ctest --test-dir build-test --output-on-failure --parallel 8 --no-tests=error

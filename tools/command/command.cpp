@@ -108,7 +108,7 @@ bool has_directory_part(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return true;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (sashirok::is_lead_byte(byte)) {
+    if (sashirok::shift_jis::is_lead_byte(byte)) {
       ++i;
     } else if (byte == '\\' || byte == '/') {
       return true;

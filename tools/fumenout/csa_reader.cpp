@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "record_text.h"
 #include "shogi/notation.h"
+#include "text_kit.h"
 
 namespace sashirok::fumenout {
 
@@ -22,7 +22,8 @@ std::optional<Piece> piece_of(std::string_view code) {
 
 // "77" as a square; "00", the hand, as nothing.
 std::optional<Square> square_of(std::string_view digits, bool& valid) {
-  valid = digits.size() == 2 && digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' && digits[1] <= '9';
+  valid = digits.size() == 2 && digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' &&
+          digits[1] <= '9';
   if (!valid || digits == "00") return std::nullopt;
   const Square square{digits[0] - '0', digits[1] - '0'};
   valid = on_board(square);
@@ -132,7 +133,8 @@ void CsaReader::read_row(std::string_view statement) {
     }
     const std::optional<Side> side = side_of(text[0]);
     const std::optional<Piece> piece = piece_of(text.substr(1));
-    if (!side || !piece) fail("P" + std::to_string(rank) + " の「" + std::string(text) + "」が読めません");
+    if (!side || !piece)
+      fail("P" + std::to_string(rank) + " の「" + std::string(text) + "」が読めません");
     position_.put(square, Placed{*side, *piece});
   }
   has_position_ = true;
@@ -141,7 +143,8 @@ void CsaReader::read_row(std::string_view statement) {
 void CsaReader::read_pieces(std::string_view statement) {
   before_moves(statement);
   const Side side = *side_of(statement[1]);
-  for (std::string_view rest = statement.substr(2); !rest.empty(); rest.remove_prefix(std::min<std::size_t>(4, rest.size()))) {
+  for (std::string_view rest = statement.substr(2); !rest.empty();
+       rest.remove_prefix(std::min<std::size_t>(4, rest.size()))) {
     const std::string group(rest.substr(0, 4));
     bool valid = false;
     const std::optional<Square> square = square_of(rest.substr(0, 2), valid);
@@ -149,10 +152,12 @@ void CsaReader::read_pieces(std::string_view statement) {
       all_pieces_to_ = side;
       continue;
     }
-    const std::optional<Piece> piece = rest.size() >= 4 ? piece_of(rest.substr(2, 2)) : std::nullopt;
+    const std::optional<Piece> piece =
+        rest.size() >= 4 ? piece_of(rest.substr(2, 2)) : std::nullopt;
     if (!valid || !piece) fail("「" + group + "」が駒の置き場所として読めません");
     if (!square) {
-      if (*piece == Piece::king || is_promoted(*piece)) fail(piece_text(*piece) + "は持駒にできません");
+      if (*piece == Piece::king || is_promoted(*piece))
+        fail(piece_text(*piece) + "は持駒にできません");
       position_.set_in_hand(side, *piece, position_.in_hand(side, *piece) + 1);
     } else {
       if (position_.at(*square)) fail(square_text(*square) + "にはもう駒があります");
@@ -169,7 +174,9 @@ void CsaReader::read_turn(Side side) {
     for (int kind = 0; kind < kHandKinds; ++kind) {
       const Piece piece = static_cast<Piece>(kind);
       const int left = set_count(piece) - position_.count(piece);
-      if (left > 0) position_.set_in_hand(*all_pieces_to_, piece, position_.in_hand(*all_pieces_to_, piece) + left);
+      if (left > 0)
+        position_.set_in_hand(*all_pieces_to_, piece,
+                              position_.in_hand(*all_pieces_to_, piece) + left);
     }
   }
   position_.set_to_move(side);
@@ -180,10 +187,14 @@ void CsaReader::read_move(std::string_view statement) {
   if (!game_) fail("指し手の前に手番の行がありません");
   bool from_valid = false;
   bool to_valid = false;
-  const std::optional<Square> from = statement.size() == 7 ? square_of(statement.substr(1, 2), from_valid) : std::nullopt;
-  const std::optional<Square> to = statement.size() == 7 ? square_of(statement.substr(3, 2), to_valid) : std::nullopt;
-  const std::optional<Piece> piece = statement.size() == 7 ? piece_of(statement.substr(5, 2)) : std::nullopt;
-  if (!from_valid || !to_valid || !to || !piece) fail("指し手「" + std::string(statement) + "」が読めません");
+  const std::optional<Square> from =
+      statement.size() == 7 ? square_of(statement.substr(1, 2), from_valid) : std::nullopt;
+  const std::optional<Square> to =
+      statement.size() == 7 ? square_of(statement.substr(3, 2), to_valid) : std::nullopt;
+  const std::optional<Piece> piece =
+      statement.size() == 7 ? piece_of(statement.substr(5, 2)) : std::nullopt;
+  if (!from_valid || !to_valid || !to || !piece)
+    fail("指し手「" + std::string(statement) + "」が読めません");
   const Side side = *side_of(statement[0]);
   if (side != game_->position().to_move())
     fail("指し手「" + std::string(statement) + "」は" + side_text(side) + "の手ですが、" +
@@ -193,7 +204,8 @@ void CsaReader::read_move(std::string_view statement) {
   Move move{from, *to, *piece, false};
   if (from) {
     const std::optional<Placed> mover = game_->position().at(*from);
-    if (mover && mover->piece != *piece && can_promote(mover->piece) && promoted(mover->piece) == *piece) {
+    if (mover && mover->piece != *piece && can_promote(mover->piece) &&
+        promoted(mover->piece) == *piece) {
       move.piece = mover->piece;
       move.promotes = true;
     }

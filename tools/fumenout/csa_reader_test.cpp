@@ -54,7 +54,8 @@ TEST(CsaReader, ReadsAWholeRecord) {
       "-8384FU\r\n");
   EXPECT_EQ(record.black_name, "山田 太郎");
   EXPECT_EQ(record.white_name, "Sato, Hanako");
-  EXPECT_EQ(moves_of(record), (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "２二銀", "４五角"}));
+  EXPECT_EQ(moves_of(record),
+            (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "２二銀", "４五角"}));
   EXPECT_EQ(record.moves[2].piece, Piece::bishop);
   EXPECT_TRUE(record.moves[2].promotes);
 }
@@ -72,9 +73,18 @@ TEST(CsaReader, ReadsEveryFormOfTheStartingPosition) {
            {"PI82HI22KA\n-\n", Side::white, 38, {}},
            {"PI11KY\n-\n", Side::white, 39, {}},
            {rows_then_turn, Side::black, 40, {}},
-           {"P-51OU\nP+53KI\nP+00HI00FU00FU\n+\n", Side::black, 2, {{Piece::rook, 1}, {Piece::pawn, 2}}},
-           {"P-51OU\nP+53KI,P+00AL\n+\n", Side::black, 2,
-            {{Piece::rook, 2}, {Piece::bishop, 2}, {Piece::gold, 3}, {Piece::pawn, 18}, {Piece::knight, 4}}},
+           {"P-51OU\nP+53KI\nP+00HI00FU00FU\n+\n",
+            Side::black,
+            2,
+            {{Piece::rook, 1}, {Piece::pawn, 2}}},
+           {"P-51OU\nP+53KI,P+00AL\n+\n",
+            Side::black,
+            2,
+            {{Piece::rook, 2},
+             {Piece::bishop, 2},
+             {Piece::gold, 3},
+             {Piece::pawn, 18},
+             {Piece::knight, 4}}},
        }) {
     const Record record = read_csa(c.text);
     EXPECT_EQ(record.start.to_move(), c.to_move) << c.text;
@@ -83,7 +93,8 @@ TEST(CsaReader, ReadsEveryFormOfTheStartingPosition) {
       for (int file = 1; file <= 9; ++file)
         if (record.start.at({file, rank})) ++on_board;
     EXPECT_EQ(on_board, c.pieces_on_board) << c.text;
-    for (const auto& [piece, count] : c.black_hand) EXPECT_EQ(record.start.in_hand(Side::black, piece), count) << c.text;
+    for (const auto& [piece, count] : c.black_hand)
+      EXPECT_EQ(record.start.in_hand(Side::black, piece), count) << c.text;
   }
   EXPECT_FALSE(read_csa("PI82HI22KA\n-\n").start.at({8, 2}));
   EXPECT_EQ(read_csa("P-51OU\nP+00AL\n+\n").start.in_hand(Side::white, Piece::pawn), 0);
@@ -108,7 +119,8 @@ TEST(CsaReader, RefusesWhatIsNotAGame) {
            {"PI\n+7776FU\n", 2, "指し手の前に手番の行がありません"},
            {"PI\n+\n-3334FU\n", 3, "指し手「-3334FU」は後手の手ですが、先手の番です"},
            {"PI\n+\n+7775FU\n", 3, "1手目: 歩は７七から７五へは動けません"},
-           {"PI\n+\n+7776FU\n-3334FU\n+2878HI\n-4132KI\n+7978GI\n", 7, "5手目: ７八には先手の駒があります"},
+           {"PI\n+\n+7776FU\n-3334FU\n+2878HI\n-4132KI\n+7978GI\n", 7,
+            "5手目: ７八には先手の駒があります"},
            {"PI\n+\n+7776FX\n", 3, "指し手「+7776FX」が読めません"},
            {"PI\n+\n+7076FU\n", 3, "指し手「+7076FU」が読めません"},
            {"PI\n+\n+77\n", 3, "指し手「+77」が読めません"},

@@ -10,7 +10,9 @@
 // system's code, so its tests check listings against this model.
 namespace sashirok::fumenout::test {
 
-inline bool sjis_lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+inline bool sjis_lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 // Item shaping: the item that a sequence of raw bytes gives.
 inline std::string shape_item(std::string_view raw) {
@@ -24,11 +26,13 @@ inline std::string shape_item(std::string_view raw) {
   }
   const auto is_space = [](std::string_view c) { return c == " " || c == "\x81\x40"; };
   std::size_t first = 0;
-  while (first < characters.size() && (is_space(characters[first]) || characters[first] == "\t" || characters[first] == "\n"))
+  while (first < characters.size() &&
+         (is_space(characters[first]) || characters[first] == "\t" || characters[first] == "\n"))
     ++first;
   std::string item;
   if (first < characters.size() && characters[first] == "\"") {
-    for (std::size_t i = first + 1; i < characters.size() && characters[i] != "\""; ++i) item += characters[i];
+    for (std::size_t i = first + 1; i < characters.size() && characters[i] != "\""; ++i)
+      item += characters[i];
     return item;
   }
   std::size_t last = first;
@@ -61,8 +65,10 @@ inline std::vector<std::string> read_items(std::string_view listing) {
       if (!at_end()) {
         ++at;
         while (!at_end() && listing[at] == ' ') ++at;
-        if (!at_end() && listing[at] == ',') ++at;
-        else if (!at_end() && listing[at] == '\r') consume_cr_lf();
+        if (!at_end() && listing[at] == ',')
+          ++at;
+        else if (!at_end() && listing[at] == '\r')
+          consume_cr_lf();
       }
     } else {
       while (!at_end()) {
@@ -103,7 +109,7 @@ inline std::vector<std::string> filter_listing(std::string_view listing) {
     if (tag == "\x90\xE6\x8E\xE8\x81\x46") lines.push_back(item);  // 先手：
     if (tag == "\x8C\xE3\x8E\xE8\x81\x46") lines.push_back(item);  // 後手：
     const std::string marker = bytes_of(item, 13, 14);
-    if (marker == "\x81\xA3" || marker == "\x81\xA4") {             // ▲ ▽
+    if (marker == "\x81\xA3" || marker == "\x81\xA4") {  // ▲ ▽
       if (bytes_of(item, 22, 23) == "  ")
         lines.push_back(marker + bytes_of(item, 16, 21) + bytes_of(item, 24, 27));
       else

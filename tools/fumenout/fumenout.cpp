@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
-#include "record_text.h"
+#include "text_kit.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   // path with blanks in it arrives as several words: join them again.
   std::string record_path = argv[1];
   for (int i = 2; i < argc; ++i) record_path.append(" ").append(argv[i]);
-  const fumenout::Conversion conversion = fumenout::convert(
-      record_path, [](std::string_view name) { return posix::host_path(name); });
-  for (const std::string& message : conversion.messages) say(message);
-  return conversion.status == fumenout::Status::converted ? 0 : 1;
+  const fumenout::ToolRun run =
+      fumenout::run_tool(record_path, [](std::string_view name) { return posix::host_path(name); });
+  for (const std::string& message : run.messages) say(message);
+  return run.status == fumenout::Status::converted ? 0 : 1;
 }

@@ -1,11 +1,10 @@
 // The program itself, run as the conversion run runs it: one argument, the
 // record path as the old system composes it.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,7 +37,8 @@ ProgramRun run_program(const fs::path& directory, const std::vector<std::string>
     ::close(pipe_ends[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(FUMENOUT_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     char locale[] = "LC_ALL=C.UTF-8";
     char* environment[] = {locale, nullptr};
@@ -48,7 +48,8 @@ ProgramRun run_program(const fs::path& directory, const std::vector<std::string>
   ::close(pipe_ends[1]);
   ProgramRun run;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) run.errors.append(buffer, got);
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    run.errors.append(buffer, got);
   ::close(pipe_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -78,12 +79,14 @@ class ProgramTest : public ::testing::Test {
   std::string dos_directory() const {
     std::string name = "C:" + directory_.string();
     std::replace(name.begin(), name.end(), '/', '\\');
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     return name;
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -107,13 +110,15 @@ TEST_F(ProgramTest, JoinsTheWordsOfARecordPathWithBlanks) {
 
 TEST_F(ProgramTest, FindsTheRecordByItsOldSystemNameInAnyCase) {
   fs::copy_file(fs::path(FUMENOUT_TESTDATA) / "even.kif", directory_ / "Game.Kif");
-  for (const std::string& argument : {dos_directory() + "\\game", directory_.string() + "/GAME", std::string("game")}) {
+  for (const std::string& argument :
+       {dos_directory() + "\\game", directory_.string() + "/GAME", std::string("game")}) {
     const ProgramRun run = run_program(directory_, {argument});
     EXPECT_EQ(run.status, 0) << argument << ": " << run.errors;
     EXPECT_EQ(run.errors, "") << argument;
     // A new listing takes the upper-case name the old system gives it.
     ASSERT_EQ(files(), (std::vector<std::string>{"GAME.TXT", "Game.Kif"})) << argument;
-    const std::vector<std::string> lines = test::filter_listing(contents_of(directory_ / "GAME.TXT"));
+    const std::vector<std::string> lines =
+        test::filter_listing(contents_of(directory_ / "GAME.TXT"));
     EXPECT_EQ(posix::sjis_to_utf8(lines.at(2)), "▲７六歩");
     fs::remove(directory_ / "GAME.TXT");
   }
@@ -130,7 +135,8 @@ TEST_F(ProgramTest, TellsWhatIsWrongInJapaneseAndLeavesNoListing) {
 
   const ProgramRun missing = run_program(directory_, {dos_directory() + "\\NONE"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.errors, "fumenout: 棋譜が見つかりません: " + dos_directory() + "\\NONE (.kif .kifu .csa)\n");
+  EXPECT_EQ(missing.errors,
+            "fumenout: 棋譜が見つかりません: " + dos_directory() + "\\NONE (.kif .kifu .csa)\n");
 }
 
 }  // namespace

@@ -91,19 +91,26 @@ void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string error_text(int error) {
   switch (error) {
-    case ENOENT: return "ファイルがありません";
+    case ENOENT:
+      return "ファイルがありません";
     case EACCES:
-    case EPERM: return "アクセスが許可されていません";
-    case EISDIR: return "ディレクトリです";
+    case EPERM:
+      return "アクセスが許可されていません";
+    case EISDIR:
+      return "ディレクトリです";
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
       return "ディスクに空きがありません";
-    case EROFS: return "書き込み禁止のディスクです";
-    case EFBIG: return "ファイルが大きすぎます";
-    case EIO: return "入出力エラーです";
-    default: return "エラー番号 " + std::to_string(error);
+    case EROFS:
+      return "書き込み禁止のディスクです";
+    case EFBIG:
+      return "ファイルが大きすぎます";
+    case EIO:
+      return "入出力エラーです";
+    default:
+      return "エラー番号 " + std::to_string(error);
   }
 }
 

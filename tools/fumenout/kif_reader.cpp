@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "record_text.h"
 #include "shogi/notation.h"
+#include "text_kit.h"
 
 namespace sashirok::fumenout {
 
@@ -19,21 +19,37 @@ constexpr std::string_view kFullWidthSpace = "　";
 // The piece names of the move lines, promoted names first so that 成銀 is not
 // read as a promotion word; the diagram's one-character forms (杏 圭 全) too.
 constexpr std::array<std::pair<std::string_view, Piece>, 19> kPieceNames = {{
-    {"成香", Piece::promoted_lance}, {"成桂", Piece::promoted_knight}, {"成銀", Piece::promoted_silver},
-    {"歩", Piece::pawn}, {"香", Piece::lance}, {"桂", Piece::knight}, {"銀", Piece::silver},
-    {"金", Piece::gold}, {"角", Piece::bishop}, {"飛", Piece::rook}, {"玉", Piece::king},
-    {"王", Piece::king}, {"と", Piece::tokin}, {"杏", Piece::promoted_lance},
-    {"圭", Piece::promoted_knight}, {"全", Piece::promoted_silver}, {"馬", Piece::horse},
-    {"竜", Piece::dragon}, {"龍", Piece::dragon},
+    {"成香", Piece::promoted_lance},
+    {"成桂", Piece::promoted_knight},
+    {"成銀", Piece::promoted_silver},
+    {"歩", Piece::pawn},
+    {"香", Piece::lance},
+    {"桂", Piece::knight},
+    {"銀", Piece::silver},
+    {"金", Piece::gold},
+    {"角", Piece::bishop},
+    {"飛", Piece::rook},
+    {"玉", Piece::king},
+    {"王", Piece::king},
+    {"と", Piece::tokin},
+    {"杏", Piece::promoted_lance},
+    {"圭", Piece::promoted_knight},
+    {"全", Piece::promoted_silver},
+    {"馬", Piece::horse},
+    {"竜", Piece::dragon},
+    {"龍", Piece::dragon},
 }};
 
-constexpr std::array<std::string_view, 9> kFullWidthDigits = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
-constexpr std::array<std::string_view, 9> kKanjiDigits = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+constexpr std::array<std::string_view, 9> kFullWidthDigits = {"１", "２", "３", "４", "５",
+                                                              "６", "７", "８", "９"};
+constexpr std::array<std::string_view, 9> kKanjiDigits = {"一", "二", "三", "四", "五",
+                                                          "六", "七", "八", "九"};
 
 // The words that end the main line where a move would stand.
 constexpr std::array<std::string_view, 17> kEndings = {
-    "投了", "中断", "千日手", "詰み", "不詰", "持将棋", "切れ負け", "時間切れ", "反則勝ち", "反則負け",
-    "入玉勝ち", "宣言勝ち", "不戦勝", "不戦敗", "封じ手", "引き分け", "打ち歩詰め"};
+    "投了",     "中断",     "千日手",   "詰み",     "不詰",      "持将棋",
+    "切れ負け", "時間切れ", "反則勝ち", "反則負け", "入玉勝ち",  "宣言勝ち",
+    "不戦勝",   "不戦敗",   "封じ手",   "引き分け", "打ち歩詰め"};
 
 // The standard handicaps: the squares of the stronger player's (上手, white)
 // pieces taken off.
@@ -75,7 +91,8 @@ std::optional<Piece> take_piece(std::string_view& text) {
 // A digit 1-9 written in full width, in kanji or in ASCII.
 std::optional<int> take_digit(std::string_view& text) {
   for (int digit = 1; digit <= 9; ++digit)
-    if (take(text, kFullWidthDigits[digit - 1]) || take(text, kKanjiDigits[digit - 1])) return digit;
+    if (take(text, kFullWidthDigits[digit - 1]) || take(text, kKanjiDigits[digit - 1]))
+      return digit;
   if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
     const int digit = text[0] - '0';
     text.remove_prefix(1);
@@ -139,7 +156,8 @@ bool KifReader::read_line(std::string_view line, int number) {
   }
   std::size_t digits = 0;
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-  if (digits > 0 && digits <= 9 && (digits == rest.size() || skip_blanks(rest.substr(digits)).size() < rest.size() - digits)) {
+  if (digits > 0 && digits <= 9 &&
+      (digits == rest.size() || skip_blanks(rest.substr(digits)).size() < rest.size() - digits)) {
     const int move_number = std::stoi(std::string(rest.substr(0, digits)));
     const std::string_view body = skip_blanks(rest.substr(digits));
     for (const std::string_view ending : kEndings)
@@ -162,18 +180,22 @@ bool KifReader::read_line(std::string_view line, int number) {
 }
 
 void KifReader::read_header(std::string_view key, std::string_view value) {
-  if (key == "先手" || key == "下手") black_name_ = std::string(value);
-  else if (key == "後手" || key == "上手") white_name_ = std::string(value);
+  if (key == "先手" || key == "下手")
+    black_name_ = std::string(value);
+  else if (key == "後手" || key == "上手")
+    white_name_ = std::string(value);
   else if (key == "手合割") {
     handicap_ = std::string(value);
     handicap_line_ = line_;
-  }
-  else if (key == "先手の持駒" || key == "下手の持駒") read_hand(Side::black, value);
-  else if (key == "後手の持駒" || key == "上手の持駒") read_hand(Side::white, value);
+  } else if (key == "先手の持駒" || key == "下手の持駒")
+    read_hand(Side::black, value);
+  else if (key == "後手の持駒" || key == "上手の持駒")
+    read_hand(Side::white, value);
 }
 
 void KifReader::read_hand(Side side, std::string_view value) {
-  for (int kind = 0; kind < kHandKinds; ++kind) diagram_.set_in_hand(side, static_cast<Piece>(kind), 0);
+  for (int kind = 0; kind < kHandKinds; ++kind)
+    diagram_.set_in_hand(side, static_cast<Piece>(kind), 0);
   if (value == "なし") return;
   for (std::string_view rest = skip_blanks(value); !rest.empty(); rest = skip_blanks(rest)) {
     const std::optional<Piece> piece = take_piece(rest);
@@ -189,8 +211,10 @@ void KifReader::read_board_row(std::string_view line) {
   std::array<std::optional<Placed>, 9> row{};
   for (int field = 0; field < 9; ++field) {
     std::optional<Side> side;
-    if (take(rest, " ") || take(rest, "^")) side = Side::black;
-    else if (take(rest, "v")) side = Side::white;
+    if (take(rest, " ") || take(rest, "^"))
+      side = Side::black;
+    else if (take(rest, "v"))
+      side = Side::white;
     if (side && take(rest, "・")) continue;
     const std::optional<Piece> piece = side ? take_piece(rest) : std::nullopt;
     if (!piece) fail("盤面図の" + std::to_string(field + 1) + "マス目が読めません");
@@ -216,7 +240,8 @@ void KifReader::start_game() {
     const Handicap* found = nullptr;
     for (const Handicap& handicap : kHandicaps)
       if (handicap.name == *handicap_) found = &handicap;
-    if (!found) throw MalformedRecord(handicap_line_, "手合割「" + *handicap_ + "」の盤面がわかりません");
+    if (!found)
+      throw MalformedRecord(handicap_line_, "手合割「" + *handicap_ + "」の盤面がわかりません");
     start = Position::standard();
     for (const Square square : found->taken) start.put(square, std::nullopt);
   } else {
@@ -227,9 +252,11 @@ void KifReader::start_game() {
 }
 
 void KifReader::read_move(int move_number, std::string_view body) {
-  if (!game_) start_game();
+  if (!game_)
+    start_game();
   else if (move_number != last_number_ + 1)
-    fail("手数が" + std::to_string(last_number_ + 1) + "ではなく" + std::to_string(move_number) + "です");
+    fail("手数が" + std::to_string(last_number_ + 1) + "ではなく" + std::to_string(move_number) +
+         "です");
   last_number_ = move_number;
 
   const std::string written(body.substr(0, body.find(' ')));
@@ -254,14 +281,15 @@ void KifReader::read_move(int move_number, std::string_view body) {
     if (!move.promotes) take(rest, "不成");
   }
   if (take(rest, "(")) {
-    const std::optional<int> file = rest.size() >= 3 && rest[2] == ')' ? take_digit(rest) : std::nullopt;
+    const std::optional<int> file =
+        rest.size() >= 3 && rest[2] == ')' ? take_digit(rest) : std::nullopt;
     const std::optional<int> rank = file ? take_digit(rest) : std::nullopt;
     if (!rank || !take(rest, ")") || drop) fail("指し手「" + written + "」の移動元が読めません");
     move.from = Square{*file, *rank};
   }
   // What may follow: blanks, then the time spent; a + that marks a variation.
-  if (!rest.empty() && !rest.starts_with(' ') && !rest.starts_with('\t') && !rest.starts_with('+') &&
-      !rest.starts_with('(') && !rest.starts_with(kFullWidthSpace))
+  if (!rest.empty() && !rest.starts_with(' ') && !rest.starts_with('\t') &&
+      !rest.starts_with('+') && !rest.starts_with('(') && !rest.starts_with(kFullWidthSpace))
     fail("指し手「" + written + "」が読めません");
   game_->play(move, line_);
 }

@@ -28,7 +28,9 @@ int pieces_of(const Position& position, Side side) {
   int count = 0;
   for (int rank = 1; rank <= 9; ++rank)
     for (int file = 1; file <= 9; ++file)
-      if (const std::optional<Placed> placed = position.at({file, rank}); placed && placed->side == side) ++count;
+      if (const std::optional<Placed> placed = position.at({file, rank});
+          placed && placed->side == side)
+        ++count;
   return count;
 }
 
@@ -55,7 +57,8 @@ TEST(KifReader, ReadsTheMainLineOfAWholeRecord) {
       "   3 ６六歩(67)   ( 0:00/00:00:01)\r\n");
   EXPECT_EQ(record.black_name, "山田太郎");
   EXPECT_EQ(record.white_name, "佐藤：花子");
-  EXPECT_EQ(moves_of(record), (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "同　銀", "４五角"}));
+  EXPECT_EQ(moves_of(record),
+            (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "同　銀", "４五角"}));
   EXPECT_EQ(record.start.to_move(), Side::black);
 }
 
@@ -74,16 +77,17 @@ TEST(KifReader, ReadsEveryWayOfWritingAMove) {
       "1 ７六歩(77)\n"
       "2\t３四歩(33)\n"
       "3 ２二角成(88)\n"
-      "4 同銀(31)\n"                // 同 without the full-width space
-      "5 ４五角\n"                  // a drop without 打
+      "4 同銀(31)\n"  // 同 without the full-width space
+      "5 ４五角\n"    // a drop without 打
       "6 ５二玉(51)\n"
       "7 ６三角不成(45)\n"
-      "8 ４二王(52)\n"              // 王 for a king
+      "8 ４二王(52)\n"  // 王 for a king
       "9 ５四角成(63)\n"
       "10 ３一銀(22)\n"
       "11 ６五馬(54)\t( 0:00/00:00:00)\n");
-  EXPECT_EQ(moves_of(record), (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "同　銀", "４五角", "５二玉",
-                                                        "６三角不成", "４二玉", "５四角成", "３一銀", "６五馬"}));
+  EXPECT_EQ(moves_of(record),
+            (std::vector<std::string>{"７六歩", "３四歩", "２二角成", "同　銀", "４五角", "５二玉",
+                                      "６三角不成", "４二玉", "５四角成", "３一銀", "６五馬"}));
 }
 
 TEST(KifReader, ReadsTheStandardHandicaps) {
@@ -109,7 +113,8 @@ TEST(KifReader, ReadsTheStandardHandicaps) {
            {"八枚落ち", 12, {{3, 1}, {7, 1}}},
            {"十枚落ち", 10, {{4, 1}, {6, 1}}},
        }) {
-    const Record record = read_kif("手合割：" + std::string(c.name) + "\n下手：弱\n上手：強\n   1 ５二玉(51)\n");
+    const Record record =
+        read_kif("手合割：" + std::string(c.name) + "\n下手：弱\n上手：強\n   1 ５二玉(51)\n");
     EXPECT_EQ(pieces_of(record.start, Side::white), c.white_pieces) << c.name;
     EXPECT_EQ(pieces_of(record.start, Side::black), 20) << c.name;
     for (const Square square : c.emptied) EXPECT_FALSE(record.start.at(square)) << c.name;
@@ -158,8 +163,8 @@ TEST(KifReader, RefusesWhatIsNotAGame) {
   for (const Case& c : std::vector<Case>{
            {"   1 ７七歩(77)\n", 1, "1手目: 歩は７七から７七へは動けません"},
            {"   1 ７六歩(77)\n   2 ３四歩(34)\n", 2, "2手目: ３四に駒がありません"},
-           {"   1 ７六歩(77)\n   2 ７四歩(73)\n   3 ７五歩(76)\n   4 同　歩(74)\n   5 ７四歩打\n", 5,
-            "5手目: 先手の持駒に歩がありません"},
+           {"   1 ７六歩(77)\n   2 ７四歩(73)\n   3 ７五歩(76)\n   4 同　歩(74)\n   5 ７四歩打\n",
+            5, "5手目: 先手の持駒に歩がありません"},
            {"   1 ７六歩(77)\n   3 ３四歩(33)\n", 2, "手数が2ではなく3です"},
            {"   1 同　歩(77)\n", 1, "最初の手が「同」です"},
            {"   1 ７十歩(77)\n", 1, "指し手「７十歩(77)」の行き先が読めません"},

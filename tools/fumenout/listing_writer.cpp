@@ -2,26 +2,27 @@
 
 #include <optional>
 
+#include "platform/listing_format.h"
 #include "platform/shift_jis.h"
-#include "record_text.h"
 #include "shogi/notation.h"
+#include "text_kit.h"
 
 namespace sashirok::fumenout {
 
 namespace {
 
 // The texts of the old system's listing, in Shift-JIS.
-constexpr std::string_view kBlackTag = "\x90\xE6\x8E\xE8\x81\x46";  // 先手：
-constexpr std::string_view kWhiteTag = "\x8C\xE3\x8E\xE8\x81\x46";  // 後手：
-constexpr std::string_view kBlackMarker = "\x81\xA3";               // ▲
-constexpr std::string_view kWhiteMarker = "\x81\xA4";               // ▽
+constexpr std::string_view kBlackTag = listing::kFirstPlayerTag;
+constexpr std::string_view kWhiteTag = listing::kSecondPlayerTag;
+constexpr std::string_view kBlackMarker = listing::kFirstPlayerMarker;
+constexpr std::string_view kWhiteMarker = listing::kSecondPlayerMarker;
 constexpr std::string_view kMoveWord = "\x91\xE6";                  // 第
 constexpr std::string_view kMovesWord = "\x8E\xE8";                 // 手
 constexpr std::string_view kFullWidthComma = "\x81\x43";            // ，
 constexpr std::string_view kLineEnd = "\r\n";
 
-constexpr std::size_t kMarkerAt = 12;  // bytes 13-14, counted from 0
-constexpr std::size_t kMoveTextMax = 12;
+constexpr std::size_t kMarkerAt = listing::kMarkerField.at - 1;  // counted from 0
+constexpr std::size_t kMoveTextMax = listing::kMoveField.count;
 
 bool marker_at(std::string_view item, std::size_t at) {
   const std::string_view pair = item.substr(std::min(at, item.size()), 2);
@@ -32,7 +33,8 @@ bool marker_at(std::string_view item, std::size_t at) {
 std::size_t character_start(std::string_view text, std::size_t at) {
   std::size_t start = 0;
   while (start < at) {
-    const std::size_t length = is_lead_byte(static_cast<unsigned char>(text[start])) ? 2 : 1;
+    const std::size_t length =
+        shift_jis::is_lead_byte(static_cast<unsigned char>(text[start])) ? 2 : 1;
     if (start + length > at) break;
     start += length;
   }
@@ -60,7 +62,8 @@ std::string header_line(std::string_view tag, std::string_view name) {
   const bool comma = sjis.find(',') != std::string::npos;
   const bool quote = sjis.find('"') != std::string::npos;
   if (comma && quote) {
-    for (std::size_t at; (at = sjis.find(',')) != std::string::npos;) sjis.replace(at, 1, kFullWidthComma);
+    for (std::size_t at; (at = sjis.find(',')) != std::string::npos;)
+      sjis.replace(at, 1, kFullWidthComma);
   }
   std::string item = std::string(tag) + sjis;
   while (marker_at(item, kMarkerAt)) item.insert(character_start(item, kMarkerAt), 1, ' ');
@@ -84,8 +87,9 @@ Listing make_listing(const Record& record) {
       const std::string full = ki2_text(notation);
       notation.action = Action::none;
       text = to_shift_jis(ki2_text(notation));
-      listing.warnings.push_back(std::to_string(number) + "手目の " + full + " は12バイトを超えるので、「不成」を省いて " +
-                                 ki2_text(notation) + " と書きました");
+      listing.warnings.push_back(std::to_string(number) + "手目の " + full +
+                                 " は12バイトを超えるので、「不成」を省いて " + ki2_text(notation) +
+                                 " と書きました");
     }
     listing.bytes += move_number(number) + std::string(marker) + ' ' + text + std::string(kLineEnd);
     position.play(move);

@@ -18,8 +18,8 @@ template <typename Read>
   } catch (const MalformedRecord& malformed) {
     if (malformed.line() == line && std::string_view(malformed.what()) == what)
       return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "refused at line " << malformed.line() << " with "
-                                         << malformed.what();
+    return ::testing::AssertionFailure()
+           << "refused at line " << malformed.line() << " with " << malformed.what();
   }
   return ::testing::AssertionFailure() << "read";
 }

@@ -49,6 +49,7 @@
 #include <utility>
 
 #include "platform/posix/terminal_text.h"
+#include "platform/utf8.h"
 
 namespace sashirok::posix {
 
@@ -242,8 +243,6 @@ std::optional<std::string_view> code_of(std::string_view sequence) {
   return std::nullopt;
 }
 
-bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(Sink sink, Text text) : sink_(std::move(sink)), text_(text) {}
@@ -263,10 +262,10 @@ void KeyDecoder::add(char byte) {
     return;
   }
   if (value >= 0x80 && text_ == Text::utf8) {
-    if (value >= 0xC2 && value <= 0xF4) {
+    if (const std::size_t length = utf8::sequence_length(value); length != 0) {
       state_ = State::utf8;
       pending_.assign(1, byte);
-      utf8_left_ = value < 0xE0 ? 1 : value < 0xF0 ? 2 : 3;
+      utf8_left_ = static_cast<int>(length) - 1;
     } else {
       bell();
     }
@@ -334,7 +333,7 @@ void KeyDecoder::finish_sequence() {
 }
 
 void KeyDecoder::add_utf8(char byte) {
-  if (!continuation(static_cast<unsigned char>(byte))) {
+  if (!utf8::is_continuation(static_cast<unsigned char>(byte))) {
     reset();
     bell();
     return add(byte);

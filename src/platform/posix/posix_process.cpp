@@ -25,6 +25,7 @@ namespace {
 constexpr char kTailEnd = '\x0D';
 constexpr const char* kComspec = "COMSPEC";
 constexpr std::string_view kBundledProcessor = "command";
+constexpr std::string_view kInstalledHelpers = "../libexec/sashirok/";
 
 int descriptor_of(platform::StandardStream stream) {
   return stream == platform::StandardStream::input ? STDIN_FILENO : STDOUT_FILENO;
@@ -145,13 +146,21 @@ bool is_controlling_terminal(int fd) {
   return ::isatty(fd) == 1 && ::tcgetsid(fd) != -1;
 }
 
+std::string bundled_command_processor(std::string_view program) {
+  const std::string directory(program.substr(0, program.rfind('/') + 1));
+  const std::string beside = directory + std::string(kBundledProcessor);
+  const std::string installed =
+      directory + std::string(kInstalledHelpers) + std::string(kBundledProcessor);
+  if (::access(beside.c_str(), X_OK) != 0 && ::access(installed.c_str(), X_OK) == 0)
+    return installed;
+  return beside;
+}
+
 void set_default_command_processor() {
   if (std::getenv(kComspec) != nullptr) return;
   const std::optional<std::string> program = executable_path();
   if (!program) return;
-  const std::string processor =
-      program->substr(0, program->rfind('/') + 1) + std::string(kBundledProcessor);
-  ::setenv(kComspec, processor.c_str(), 1);
+  ::setenv(kComspec, bundled_command_processor(*program).c_str(), 1);
 }
 
 }  // namespace sashirok::posix

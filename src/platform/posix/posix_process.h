@@ -55,9 +55,15 @@ class PosixProcess final : public platform::ProcessServices {
 // terminal (the one /dev/tty names).
 bool is_controlling_terminal(int fd);
 
+// The bundled command processor for the program at host path `program`:
+// `command` beside it (the build tree), else ../libexec/sashirok/command from
+// its directory (the installed tree), else the one beside it all the same, so
+// that a missing processor is reported under the usual name.
+std::string bundled_command_processor(std::string_view program);
+
 // Start-up, before the run reads its environment: without a COMSPEC entry,
-// COMSPEC names the bundled command processor `command` beside the running
-// program, as the old system set it at boot.
+// COMSPEC names the bundled command processor, as the old system set it at
+// boot.
 void set_default_command_processor();
 
 }  // namespace sashirok::posix

@@ -158,5 +158,24 @@ TEST(DefaultCommandProcessor, IsTheBundledCommandBesideTheRunningProgram) {
     ::unsetenv("COMSPEC");
 }
 
+TEST(DefaultCommandProcessor, IsBesideTheProgramFirstThenAmongTheInstalledHelpers) {
+  TestDirectory directory;
+  const std::string root = directory.root().string();
+  const std::string beside = root + "/bin/command";
+  const std::string installed = root + "/bin/../libexec/sashirok/command";
+  // Neither there: the name beside the program, for the report.
+  EXPECT_EQ(bundled_command_processor(root + "/bin/sashirok"), beside);
+
+  directory.make_file("libexec/sashirok/command", "#!/bin/sh\n");
+  fs::create_directories(root + "/bin");
+  EXPECT_EQ(bundled_command_processor(root + "/bin/sashirok"), beside) << "not executable";
+  fs::permissions(root + "/libexec/sashirok/command", fs::perms::owner_all);
+  EXPECT_EQ(bundled_command_processor(root + "/bin/sashirok"), installed);
+
+  directory.make_file("bin/command", "#!/bin/sh\n");
+  fs::permissions(beside, fs::perms::owner_all);
+  EXPECT_EQ(bundled_command_processor(root + "/bin/sashirok"), beside);
+}
+
 }  // namespace
 }  // namespace sashirok::posix

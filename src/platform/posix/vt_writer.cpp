@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "platform/posix/terminal_text.h"
+#include "platform/utf8.h"
 
 namespace sashirok::posix {
 
@@ -64,17 +65,6 @@ struct Glyph {
   bool width_certain;
 };
 
-// The one character of well-formed UTF-8 `text`; nothing for more or fewer.
-std::optional<char32_t> only_character(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (text.size() != length) return std::nullopt;
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) code = code << 6 | (text[i] & 0x3F);
-  return code;
-}
-
 // East Asian Wide and Fullwidth: two columns on every terminal. The rest of
 // what Shift-JIS holds beyond ASCII and katakana is ambiguous.
 bool surely_wide(char32_t c) {
@@ -101,7 +91,7 @@ Glyph double_glyph(unsigned char lead, unsigned char trail, bool utf8) {
   }
   // A pair that is no character must not put a control byte on the terminal.
   std::string text = sjis_to_utf8(sjis);
-  const std::optional<char32_t> c = only_character(text);
+  const std::optional<char32_t> c = utf8::only_character(text);
   if (!c || *c < 0x80) return {std::string(kReplacement), false};
   return {std::move(text), surely_wide(*c)};
 }

@@ -43,8 +43,7 @@ int Position::count(Piece piece) const {
   int total = 0;
   for (const std::optional<Placed>& placed : squares_)
     if (placed && unpromoted(placed->piece) == kind) ++total;
-  if (kind != Piece::king)
-    total += in_hand(Side::black, kind) + in_hand(Side::white, kind);
+  if (kind != Piece::king) total += in_hand(Side::black, kind) + in_hand(Side::white, kind);
   return total;
 }
 
@@ -71,20 +70,40 @@ bool Position::reaches(Square from, Square to) const {
 
   Reach reach = Reach::no;
   switch (mover->piece) {
-    case Piece::pawn: reach = step(across == 0 && ahead == 1); break;
-    case Piece::lance: reach = across == 0 && ahead >= 1 ? slide() : Reach::no; break;
-    case Piece::knight: reach = step(across == 1 && ahead == 2); break;
-    case Piece::silver: reach = step(king_step && ahead != 0 && !(across == 0 && ahead == -1)); break;
+    case Piece::pawn:
+      reach = step(across == 0 && ahead == 1);
+      break;
+    case Piece::lance:
+      reach = across == 0 && ahead >= 1 ? slide() : Reach::no;
+      break;
+    case Piece::knight:
+      reach = step(across == 1 && ahead == 2);
+      break;
+    case Piece::silver:
+      reach = step(king_step && ahead != 0 && !(across == 0 && ahead == -1));
+      break;
     case Piece::gold:
     case Piece::tokin:
     case Piece::promoted_lance:
     case Piece::promoted_knight:
-    case Piece::promoted_silver: reach = step(gold_step); break;
-    case Piece::king: reach = step(king_step); break;
-    case Piece::bishop: reach = diagonal ? slide() : Reach::no; break;
-    case Piece::rook: reach = straight ? slide() : Reach::no; break;
-    case Piece::horse: reach = king_step ? Reach::yes : diagonal ? slide() : Reach::no; break;
-    case Piece::dragon: reach = king_step ? Reach::yes : straight ? slide() : Reach::no; break;
+    case Piece::promoted_silver:
+      reach = step(gold_step);
+      break;
+    case Piece::king:
+      reach = step(king_step);
+      break;
+    case Piece::bishop:
+      reach = diagonal ? slide() : Reach::no;
+      break;
+    case Piece::rook:
+      reach = straight ? slide() : Reach::no;
+      break;
+    case Piece::horse:
+      reach = king_step ? Reach::yes : diagonal ? slide() : Reach::no;
+      break;
+    case Piece::dragon:
+      reach = king_step ? Reach::yes : straight ? slide() : Reach::no;
+      break;
   }
   return reach == Reach::yes;
 }
@@ -156,9 +175,12 @@ PositionFault Position::check_start() const {
         const Square square{file, rank};
         const std::optional<Placed> placed = at(square);
         if (!placed || placed->side != side) continue;
-        if (placed->piece == Piece::king && ++kings > 1) return {Kind::two_kings, Piece::king, square};
-        if (is_stuck(side, placed->piece, square)) return {Kind::stuck_piece, placed->piece, square};
-        if (placed->piece == Piece::pawn && ++pawns > 1) return {Kind::second_pawn, Piece::pawn, square};
+        if (placed->piece == Piece::king && ++kings > 1)
+          return {Kind::two_kings, Piece::king, square};
+        if (is_stuck(side, placed->piece, square))
+          return {Kind::stuck_piece, placed->piece, square};
+        if (placed->piece == Piece::pawn && ++pawns > 1)
+          return {Kind::second_pawn, Piece::pawn, square};
       }
     }
   }

@@ -14,8 +14,20 @@ enum class Side : std::uint8_t { black, white };
 constexpr Side opponent(Side side) { return side == Side::black ? Side::white : Side::black; }
 
 enum class Piece : std::uint8_t {
-  pawn, lance, knight, silver, gold, bishop, rook, king,
-  tokin, promoted_lance, promoted_knight, promoted_silver, horse, dragon,
+  pawn,
+  lance,
+  knight,
+  silver,
+  gold,
+  bishop,
+  rook,
+  king,
+  tokin,
+  promoted_lance,
+  promoted_knight,
+  promoted_silver,
+  horse,
+  dragon,
 };
 inline constexpr int kPieceKinds = 14;
 // A hand holds pawns to rooks: the unpromoted pieces other than the king.
@@ -87,18 +99,18 @@ enum class MoveFault {
   must_promote,    // the piece would be left with no further move
   drop_on_piece,
   not_in_hand,
-  second_pawn,     // a pawn dropped on a file with an unpromoted pawn of one's own
-  stuck_drop,      // a drop that leaves the piece with no further move
+  second_pawn,  // a pawn dropped on a file with an unpromoted pawn of one's own
+  stuck_drop,   // a drop that leaves the piece with no further move
 };
 
 // Why a position cannot start a game.
 struct PositionFault {
   enum class Kind {
     none,
-    too_many,      // more pieces of a kind than a shogi set holds (`piece`)
-    two_kings,     // two kings of one side
-    stuck_piece,   // `piece` on `square` with no further move
-    second_pawn,   // two unpromoted pawns of one side on the file of `square`
+    too_many,     // more pieces of a kind than a shogi set holds (`piece`)
+    two_kings,    // two kings of one side
+    stuck_piece,  // `piece` on `square` with no further move
+    second_pawn,  // two unpromoted pawns of one side on the file of `square`
   };
   Kind kind = Kind::none;
   Piece piece = Piece::pawn;

@@ -9,8 +9,10 @@ namespace sashirok::fumenout {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kFiles = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
-constexpr std::array<std::string_view, 9> kRanks = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+constexpr std::array<std::string_view, 9> kFiles = {"１", "２", "３", "４", "５",
+                                                    "６", "７", "８", "９"};
+constexpr std::array<std::string_view, 9> kRanks = {"一", "二", "三", "四", "五",
+                                                    "六", "七", "八", "九"};
 constexpr std::array<std::string_view, kPieceKinds> kPieces = {
     "歩", "香", "桂", "銀", "金", "角", "飛", "玉", "と", "成香", "成桂", "成銀", "馬", "竜"};
 constexpr std::string_view kSame = "同　";
@@ -65,7 +67,9 @@ void tell_apart(const Position& before, const Move& move, Ki2Move& out) {
                        [&](Square other) { return other != from && attribute(other) == mine; });
   };
   const auto motion = [&](Square square) { return motion_of(side, square, move.to); };
-  const auto place = [&](Square square) { return place_of(side, move.piece, square, move.to, pieces); };
+  const auto place = [&](Square square) {
+    return place_of(side, move.piece, square, move.to, pieces);
+  };
 
   if (!shared(motion)) {
     out.motion = motion(from);

@@ -11,8 +11,8 @@ namespace sashirok::fumenout {
 
 // Where the moving piece stands, told only when another piece of the same
 // kind could also move to the square.
-enum class Place { none, right, left, straight };  // 右 左 直
-enum class Motion { none, up, sideways, down };    // 上 寄 引
+enum class Place { none, right, left, straight };       // 右 左 直
+enum class Motion { none, up, sideways, down };         // 上 寄 引
 enum class Action { none, promote, no_promote, drop };  // 成 不成 打
 
 struct Ki2Move {

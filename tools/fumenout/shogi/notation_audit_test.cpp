@@ -1,5 +1,3 @@
-#include "shogi/notation.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "record_text.h"
+#include "shogi/notation.h"
 #include "shogi/test_positions.h"
+#include "text_kit.h"
 
 // An audit of the KI2 notation against a reference written apart from it: a
 // reader that finds every move of the side to move that a text describes, by
@@ -54,20 +53,30 @@ std::vector<Vector> vectors_of(Piece piece) {
     return steps;
   };
   switch (piece) {
-    case Piece::pawn: return {{0, -1}};
-    case Piece::lance: return {{0, -1, true}};
-    case Piece::knight: return {{-1, -2}, {1, -2}};
-    case Piece::silver: return {{-1, -1}, {0, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    case Piece::pawn:
+      return {{0, -1}};
+    case Piece::lance:
+      return {{0, -1, true}};
+    case Piece::knight:
+      return {{-1, -2}, {1, -2}};
+    case Piece::silver:
+      return {{-1, -1}, {0, -1}, {1, -1}, {-1, 1}, {1, 1}};
     case Piece::gold:
     case Piece::tokin:
     case Piece::promoted_lance:
     case Piece::promoted_knight:
-    case Piece::promoted_silver: return gold;
-    case Piece::king: return joined(diagonal, straight);
-    case Piece::bishop: return sliding(diagonal);
-    case Piece::rook: return sliding(straight);
-    case Piece::horse: return joined(sliding(diagonal), straight);
-    case Piece::dragon: return joined(sliding(straight), diagonal);
+    case Piece::promoted_silver:
+      return gold;
+    case Piece::king:
+      return joined(diagonal, straight);
+    case Piece::bishop:
+      return sliding(diagonal);
+    case Piece::rook:
+      return sliding(straight);
+    case Piece::horse:
+      return joined(sliding(diagonal), straight);
+    case Piece::dragon:
+      return joined(sliding(straight), diagonal);
   }
   return {};
 }
@@ -79,13 +88,20 @@ bool promotable(Piece piece) {
 
 Piece promoted_form(Piece piece) {
   switch (piece) {
-    case Piece::pawn: return Piece::tokin;
-    case Piece::lance: return Piece::promoted_lance;
-    case Piece::knight: return Piece::promoted_knight;
-    case Piece::silver: return Piece::promoted_silver;
-    case Piece::bishop: return Piece::horse;
-    case Piece::rook: return Piece::dragon;
-    default: return piece;
+    case Piece::pawn:
+      return Piece::tokin;
+    case Piece::lance:
+      return Piece::promoted_lance;
+    case Piece::knight:
+      return Piece::promoted_knight;
+    case Piece::silver:
+      return Piece::promoted_silver;
+    case Piece::bishop:
+      return Piece::horse;
+    case Piece::rook:
+      return Piece::dragon;
+    default:
+      return piece;
   }
 }
 
@@ -104,7 +120,9 @@ bool dead_end(Side side, Piece piece, Square square) {
 }
 
 // Ranks gained towards the far side; negative going back.
-int ahead(Side side, Square from, Square to) { return side == B ? from.rank - to.rank : to.rank - from.rank; }
+int ahead(Side side, Square from, Square to) {
+  return side == B ? from.rank - to.rank : to.rank - from.rank;
+}
 
 // How far towards the mover's right a square lies: black's right is file 1.
 int rightness(Side side, Square square) { return side == B ? -square.file : square.file; }
@@ -126,8 +144,8 @@ std::vector<Move> moves_of(const Position& position) {
       const std::optional<Placed> mover = position.at(from);
       if (!mover || mover->side != side) continue;
       for (const Vector vector : vectors_of(mover->piece)) {
-        for (Square to{from.file + vector.file * turn, from.rank + vector.rank * turn}; on_board(to);
-             to = {to.file + vector.file * turn, to.rank + vector.rank * turn}) {
+        for (Square to{from.file + vector.file * turn, from.rank + vector.rank * turn};
+             on_board(to); to = {to.file + vector.file * turn, to.rank + vector.rank * turn}) {
           const std::optional<Placed> target = position.at(to);
           if (target && target->side == side) break;
           if (!target || target->piece != Piece::king) {
@@ -157,8 +175,10 @@ std::vector<Move> moves_of(const Position& position) {
 
 // ---- The reader of KI2 move texts.
 
-constexpr std::array<std::string_view, 9> kFileDigits = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
-constexpr std::array<std::string_view, 9> kRankNumerals = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+constexpr std::array<std::string_view, 9> kFileDigits = {"１", "２", "３", "４", "５",
+                                                         "６", "７", "８", "９"};
+constexpr std::array<std::string_view, 9> kRankNumerals = {"一", "二", "三", "四", "五",
+                                                           "六", "七", "八", "九"};
 constexpr std::string_view kSameSquare = "同　";
 
 struct PieceName {
@@ -168,10 +188,20 @@ struct PieceName {
 // The names of notation; the two-character ones first, so that 成銀 is not
 // read as a 成 and a 銀.
 constexpr std::array<PieceName, kPieceKinds> kPieceNames = {{
-    {"成香", Piece::promoted_lance}, {"成桂", Piece::promoted_knight}, {"成銀", Piece::promoted_silver},
-    {"歩", Piece::pawn}, {"香", Piece::lance}, {"桂", Piece::knight}, {"銀", Piece::silver},
-    {"金", Piece::gold}, {"角", Piece::bishop}, {"飛", Piece::rook}, {"玉", Piece::king},
-    {"と", Piece::tokin}, {"馬", Piece::horse}, {"竜", Piece::dragon},
+    {"成香", Piece::promoted_lance},
+    {"成桂", Piece::promoted_knight},
+    {"成銀", Piece::promoted_silver},
+    {"歩", Piece::pawn},
+    {"香", Piece::lance},
+    {"桂", Piece::knight},
+    {"銀", Piece::silver},
+    {"金", Piece::gold},
+    {"角", Piece::bishop},
+    {"飛", Piece::rook},
+    {"玉", Piece::king},
+    {"と", Piece::tokin},
+    {"馬", Piece::horse},
+    {"竜", Piece::dragon},
 }};
 
 // A move text taken apart into its words; a word that is not there is empty.
@@ -202,15 +232,16 @@ std::string_view take(std::string_view& text, std::initializer_list<std::string_
 }
 
 Piece piece_named(std::string_view name) {
-  return std::find_if(kPieceNames.begin(), kPieceNames.end(), [&](const PieceName& each) {
-           return each.name == name;
-         })->piece;
+  return std::find_if(kPieceNames.begin(), kPieceNames.end(),
+                      [&](const PieceName& each) { return each.name == name; })
+      ->piece;
 }
 
 std::optional<Reading> read(std::string_view text) {
   Reading reading;
   const std::string_view start = text;
-  if (take(text, {kSameSquare}).empty() && (take(text, kFileDigits).empty() || take(text, kRankNumerals).empty()))
+  if (take(text, {kSameSquare}).empty() &&
+      (take(text, kFileDigits).empty() || take(text, kRankNumerals).empty()))
     return std::nullopt;
   reading.destination = start.substr(0, start.size() - text.size());
   for (const PieceName& name : kPieceNames)
@@ -256,7 +287,8 @@ bool stands_at(std::string_view place, Side side, Piece piece, Square from, Squa
 // `mind_action`, 成 and 不成 are passed over: they tell promoting from not
 // promoting, never one piece from another.
 std::vector<Move> described(const Position& position, const std::vector<Move>& moves,
-                            std::optional<Square> previous_to, const Reading& reading, bool mind_action = true) {
+                            std::optional<Square> previous_to, const Reading& reading,
+                            bool mind_action = true) {
   Square to;
   if (reading.destination == kSameSquare) {
     if (!previous_to) return {};
@@ -264,8 +296,12 @@ std::vector<Move> described(const Position& position, const std::vector<Move>& m
   } else {
     const std::string_view file = reading.destination.substr(0, 3);
     const std::string_view rank = reading.destination.substr(3);
-    to = {static_cast<int>(std::find(kFileDigits.begin(), kFileDigits.end(), file) - kFileDigits.begin()) + 1,
-          static_cast<int>(std::find(kRankNumerals.begin(), kRankNumerals.end(), rank) - kRankNumerals.begin()) + 1};
+    to = {static_cast<int>(std::find(kFileDigits.begin(), kFileDigits.end(), file) -
+                           kFileDigits.begin()) +
+              1,
+          static_cast<int>(std::find(kRankNumerals.begin(), kRankNumerals.end(), rank) -
+                           kRankNumerals.begin()) +
+              1};
   }
   const Piece piece = piece_named(reading.piece);
   const Side side = position.to_move();
@@ -281,12 +317,13 @@ std::vector<Move> described(const Position& position, const std::vector<Move>& m
 
   std::vector<Square> sources;
   for (const Move& move : board)
-    if (std::find(sources.begin(), sources.end(), *move.from) == sources.end()) sources.push_back(*move.from);
+    if (std::find(sources.begin(), sources.end(), *move.from) == sources.end())
+      sources.push_back(*move.from);
   std::vector<Move> found;
   for (const Move& move : board) {
     const Square from = *move.from;
     const bool may_promote = promotable(piece) && (in_camp(side, from) || in_camp(side, to));
-    const bool action_fits = !mind_action              ? true
+    const bool action_fits = !mind_action               ? true
                              : reading.action == "成"   ? move.promotes
                              : reading.action == "不成" ? !move.promotes && may_promote
                                                         : !may_promote;
@@ -297,27 +334,26 @@ std::vector<Move> described(const Position& position, const std::vector<Move>& m
   return found;
 }
 
-bool describes_only(const Position& position, const std::vector<Move>& moves, std::optional<Square> previous_to,
-                    const Reading& reading, const Move& move) {
+bool describes_only(const Position& position, const std::vector<Move>& moves,
+                    std::optional<Square> previous_to, const Reading& reading, const Move& move) {
   const std::vector<Move> found = described(position, moves, previous_to, reading);
   return found.size() == 1 && same_move(found[0], move);
 }
 
 // Whether `reading` tells the piece that makes `move` from every other piece
 // of its kind that could move to the square, or a drop from them.
-bool tells_piece(const Position& position, const std::vector<Move>& moves, std::optional<Square> previous_to,
-                 const Reading& reading, const Move& move) {
+bool tells_piece(const Position& position, const std::vector<Move>& moves,
+                 std::optional<Square> previous_to, const Reading& reading, const Move& move) {
   const std::vector<Move> found = described(position, moves, previous_to, reading, false);
-  return !found.empty() && std::all_of(found.begin(), found.end(), [&](const Move& each) {
-    return each.from == move.from;
-  });
+  return !found.empty() && std::all_of(found.begin(), found.end(),
+                                       [&](const Move& each) { return each.from == move.from; });
 }
 
 // ---- Telling what went wrong.
 
 std::string csa_of(Piece piece) {
-  constexpr std::array<std::string_view, kPieceKinds> letters = {"FU", "KY", "KE", "GI", "KI", "KA", "HI",
-                                                                 "OU", "TO", "NY", "NK", "NG", "UM", "RY"};
+  constexpr std::array<std::string_view, kPieceKinds> letters = {
+      "FU", "KY", "KE", "GI", "KI", "KA", "HI", "OU", "TO", "NY", "NK", "NG", "UM", "RY"};
   return std::string(letters[static_cast<int>(piece)]);
 }
 
@@ -368,7 +404,9 @@ void audit(const Position& position, const std::vector<Move>& moves, const Move&
            std::optional<Square> previous_to, Seen* seen = nullptr) {
   const std::string text = ki2_text(ki2_move(position, move, previous_to));
   // Streamed only when a check fails.
-  const auto context = [&] { return describe(position) + ", move " + describe(move) + ", text " + text; };
+  const auto context = [&] {
+    return describe(position) + ", move " + describe(move) + ", text " + text;
+  };
   const std::optional<Reading> reading = read(text);
   ASSERT_TRUE(reading) << "not a KI2 move text: " << context();
   if (seen) seen->note(*reading);
@@ -379,7 +417,8 @@ void audit(const Position& position, const std::vector<Move>& moves, const Move&
   if (!reading->place.empty() || !reading->motion.empty()) {
     Reading bare = *reading;
     bare.place = bare.motion = {};
-    EXPECT_FALSE(tells_piece(position, moves, previous_to, bare, move)) << "no rival calls for a word: " << context();
+    EXPECT_FALSE(tells_piece(position, moves, previous_to, bare, move))
+        << "no rival calls for a word: " << context();
   }
   if (!reading->place.empty()) {
     Reading by_motion = *reading;
@@ -397,14 +436,15 @@ void audit(const Position& position, const std::vector<Move>& moves, const Move&
   if (reading->action == "打") {
     Reading unmarked = *reading;
     unmarked.action = {};
-    EXPECT_FALSE(tells_piece(position, moves, previous_to, unmarked, move)) << "打 without a rival: " << context();
+    EXPECT_FALSE(tells_piece(position, moves, previous_to, unmarked, move))
+        << "打 without a rival: " << context();
   }
 
   // The listing holds 12 bytes of move text; only a silver with two words and
   // 不成 is longer, and the listing writer shortens it.
   const std::size_t bytes = to_shift_jis(text).size();
-  const bool long_silver = reading->piece == "銀" && !reading->place.empty() && !reading->motion.empty() &&
-                           reading->action == "不成";
+  const bool long_silver = reading->piece == "銀" && !reading->place.empty() &&
+                           !reading->motion.empty() && reading->action == "不成";
   EXPECT_EQ(bytes, 2 * (text.size() / 3)) << "a character with no double-byte form: " << context();
   EXPECT_LE(bytes, long_silver ? 14u : 12u) << context();
 }
@@ -450,7 +490,8 @@ Position random_position(Shuffler& shuffler) {
 
   std::vector<Piece> box;
   constexpr std::array<int, kHandKinds> set = {18, 4, 4, 4, 4, 2, 2};
-  for (int kind = 0; kind < kHandKinds; ++kind) box.insert(box.end(), set[kind], static_cast<Piece>(kind));
+  for (int kind = 0; kind < kHandKinds; ++kind)
+    box.insert(box.end(), set[kind], static_cast<Piece>(kind));
   std::shuffle(box.begin(), box.end(), shuffler.engine());
 
   if (shuffler.chance(70)) {
@@ -498,14 +539,18 @@ void expect_same_moves(const Position& position, const std::vector<Move>& moves)
   std::vector<std::pair<std::optional<Square>, Piece>> movers;
   for (int rank = 1; rank <= 9; ++rank)
     for (int file = 1; file <= 9; ++file)
-      if (const std::optional<Placed> placed = position.at({file, rank}); placed && placed->side == side)
+      if (const std::optional<Placed> placed = position.at({file, rank});
+          placed && placed->side == side)
         movers.emplace_back(Square{file, rank}, placed->piece);
   for (int kind = 0; kind < kHandKinds; ++kind)
-    if (position.in_hand(side, static_cast<Piece>(kind)) > 0) movers.emplace_back(std::nullopt, static_cast<Piece>(kind));
+    if (position.in_hand(side, static_cast<Piece>(kind)) > 0)
+      movers.emplace_back(std::nullopt, static_cast<Piece>(kind));
   auto key = [](const Move& move) {
     const int from = move.from ? (move.from->rank - 1) * 9 + move.from->file - 1 : 81;
-    return (((from * kPieceKinds + static_cast<int>(move.piece)) * 81 + (move.to.rank - 1) * 9 + move.to.file - 1)
-            << 1) | static_cast<int>(move.promotes);
+    return (((from * kPieceKinds + static_cast<int>(move.piece)) * 81 + (move.to.rank - 1) * 9 +
+             move.to.file - 1)
+            << 1) |
+           static_cast<int>(move.promotes);
   };
   std::set<int> listed;
   for (const Move& move : moves) listed.insert(key(move));
@@ -531,17 +576,19 @@ TEST(NotationAudit, EveryMoveOfRandomPositionsReadsBackAsItselfAlone) {
     for (const Move& move : moves) {
       // The move before went to this square, to another one, or there was none.
       const int roll = shuffler.between(0, 3);
-      const std::optional<Square> previous_to = roll == 0   ? std::nullopt
-                                                : roll == 1 ? std::optional<Square>(move.to)
-                                                            : Square{shuffler.between(1, 9), shuffler.between(1, 9)};
+      const std::optional<Square> previous_to =
+          roll == 0   ? std::nullopt
+          : roll == 1 ? std::optional<Square>(move.to)
+                      : Square{shuffler.between(1, 9), shuffler.between(1, 9)};
       audit(position, moves, move, previous_to, &seen);
       if (::testing::Test::HasFailure()) return;
     }
   }
   // The positions must have called for every word, or the check above says little.
-  for (const std::string_view word : {"上", "引", "寄", "右", "左", "直", "左上", "右上", "左寄", "右寄", "左引", "右引",
-                                      "竜右", "竜左", "竜上", "竜引", "竜寄", "馬右", "馬左", "角右", "飛左",
-                                      "成", "不成", "打", "同　"})
+  for (const std::string_view word :
+       {"上",   "引",   "寄",   "右",   "左",   "直",   "左上", "右上", "左寄",
+        "右寄", "左引", "右引", "竜右", "竜左", "竜上", "竜引", "竜寄", "馬右",
+        "馬左", "角右", "飛左", "成",   "不成", "打",   "同　"})
     EXPECT_TRUE(seen.words.count(std::string(word))) << word;
 }
 

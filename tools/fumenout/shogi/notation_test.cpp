@@ -237,7 +237,8 @@ TEST(Notation, SameSquareAsThePreviousMove) {
 TEST(Notation, PartsForTheListing) {
   const Position position = position_of(Side::black, {"+63GI", "+43GI", "+41GI"});
   const Ki2Move move = ki2_move(position, move_of("4352GI"), std::nullopt);
-  EXPECT_EQ(move, (Ki2Move{false, {5, 2}, Piece::silver, Place::right, Motion::up, Action::no_promote}));
+  EXPECT_EQ(move,
+            (Ki2Move{false, {5, 2}, Piece::silver, Place::right, Motion::up, Action::no_promote}));
 }
 
 }  // namespace

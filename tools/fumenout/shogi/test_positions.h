@@ -26,8 +26,8 @@ inline Position position_of(Side to_move, const std::vector<std::string_view>& p
                             const std::vector<std::string_view>& in_hand = {}) {
   Position position;
   for (const std::string_view piece : pieces)
-    position.put(square_at(piece.substr(1, 2)),
-                 Placed{piece[0] == '+' ? Side::black : Side::white, piece_named(piece.substr(3, 2))});
+    position.put(square_at(piece.substr(1, 2)), Placed{piece[0] == '+' ? Side::black : Side::white,
+                                                       piece_named(piece.substr(3, 2))});
   for (const std::string_view piece : in_hand) {
     const Side side = piece[0] == '+' ? Side::black : Side::white;
     const Piece kind = piece_named(piece.substr(1, 2));

@@ -1,4 +1,4 @@
-#include "record_text.h"
+#include "text_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@ namespace {
 
 TEST(RecordText, TakesUtf8AsItIsAndAnythingElseAsShiftJis) {
   EXPECT_EQ(record_text("先手：甲", false), "先手：甲");
-  EXPECT_EQ(record_text("\xEF\xBB\xBF" "先手：甲", false), "先手：甲");
-  EXPECT_EQ(record_text("\x90\xE6\x8E\xE8\x81\x46\x95\x5C", false), "先手：表");  // 0x5C as a second byte
+  EXPECT_EQ(record_text("\xEF\xBB\xBF"
+                        "先手：甲",
+                        false),
+            "先手：甲");
+  EXPECT_EQ(record_text("\x90\xE6\x8E\xE8\x81\x46\x95\x5C", false),
+            "先手：表");  // 0x5C as a second byte
   EXPECT_EQ(record_text("N+abc", true), "N+abc");
   EXPECT_THROW(record_text("ok\n\x90\xE6", true), MalformedRecord);
   // Forms that are not UTF-8 even though their bytes look like it.
@@ -27,7 +31,9 @@ TEST(RecordText, TakesUtf8AsItIsAndAnythingElseAsShiftJis) {
 TEST(RecordText, CutsLinesAtEveryLineEndAndStopsAtCtrlZ) {
   EXPECT_EQ(split_lines("a\r\nb\nc\rd"), (std::vector<std::string_view>{"a", "b", "c", "d"}));
   EXPECT_EQ(split_lines("a\r\n\r\nb\r\n"), (std::vector<std::string_view>{"a", "", "b"}));
-  EXPECT_EQ(split_lines("a\r\n\x1A" "b\r\n"), (std::vector<std::string_view>{"a"}));
+  EXPECT_EQ(split_lines("a\r\n\x1A"
+                        "b\r\n"),
+            (std::vector<std::string_view>{"a"}));
   EXPECT_TRUE(split_lines("").empty());
 }
 

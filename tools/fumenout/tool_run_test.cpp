@@ -1,7 +1,6 @@
-#include "conversion.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -38,7 +37,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A directory of its own for each test, and host paths that are the names.
-class ConversionTest : public ::testing::Test {
+class ToolRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[] = "/tmp/fumenout-test-XXXXXX";
@@ -50,8 +49,9 @@ class ConversionTest : public ::testing::Test {
   void put_record(const std::string& testdata_name, const std::string& as) {
     fs::copy_file(fs::path(FUMENOUT_TESTDATA) / testdata_name, directory_ / as);
   }
-  Conversion convert_g() {
-    return convert((directory_ / "g").string(), [](std::string_view name) { return std::string(name); });
+  ToolRun run_g() {
+    return run_tool((directory_ / "g").string(),
+                    [](std::string_view name) { return std::string(name); });
   }
   // What the conversion run would make of the listing.
   std::vector<std::string> filtered() {
@@ -62,7 +62,8 @@ class ConversionTest : public ::testing::Test {
   }
   std::vector<std::string> files() {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -70,27 +71,27 @@ class ConversionTest : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(ConversionTest, WholeRecordsComeThroughTheFilterAsKi2) {
+TEST_F(ToolRunTest, WholeRecordsComeThroughTheFilterAsKi2) {
   for (const auto& [record, extension] : std::vector<std::pair<std::string, std::string>>{
-           {"even.kif", ".kif"},          // Shift-JIS, CR LF
-           {"even.csa", ".csa"},          // the same game in CSA
-           {"handicap.kifu", ".kifu"},    // UTF-8, two pieces off
-           {"diagram.kif", ".kif"},       // UTF-8 with a byte-order mark, a board diagram
+           {"even.kif", ".kif"},        // Shift-JIS, CR LF
+           {"even.csa", ".csa"},        // the same game in CSA
+           {"handicap.kifu", ".kifu"},  // UTF-8, two pieces off
+           {"diagram.kif", ".kif"},     // UTF-8 with a byte-order mark, a board diagram
        }) {
     fs::remove_all(directory_);
     fs::create_directory(directory_);
     put_record(record, "g" + extension);
-    const Conversion conversion = convert_g();
-    EXPECT_EQ(conversion.status, Status::converted) << record;
+    const ToolRun run = run_g();
+    EXPECT_EQ(run.status, Status::converted) << record;
     const std::string expected = record.substr(0, record.find('.')) + ".expected";
     EXPECT_EQ(filtered(), lines_of(contents_of(fs::path(FUMENOUT_TESTDATA) / expected))) << record;
     EXPECT_EQ(files(), (std::vector<std::string>{"g" + extension, "g.txt"})) << record;
   }
 }
 
-TEST_F(ConversionTest, TheListingIsShiftJisWithCrLfAndNothingElse) {
+TEST_F(ToolRunTest, TheListingIsShiftJisWithCrLfAndNothingElse) {
   put_record("even.kif", "g.kif");
-  convert_g();
+  run_g();
   const std::string listing = contents_of(directory_ / "g.txt");
   ASSERT_TRUE(listing.ends_with("\r\n"));
   std::size_t lines = 0;
@@ -102,56 +103,61 @@ TEST_F(ConversionTest, TheListingIsShiftJisWithCrLfAndNothingElse) {
   EXPECT_EQ(test::read_items(listing).size(), lines);
 }
 
-TEST_F(ConversionTest, KifIsTakenBeforeKifuAndCsa) {
+TEST_F(ToolRunTest, KifIsTakenBeforeKifuAndCsa) {
   put_record("handicap.kifu", "g.kifu");
   put_record("even.csa", "g.csa");
-  convert_g();
+  run_g();
   EXPECT_EQ(filtered().front(), "先手：下手の人");
   put_record("diagram.kif", "g.kif");
-  convert_g();
+  run_g();
   EXPECT_EQ(filtered().front(), "先手：甲");
 }
 
-TEST_F(ConversionTest, AMissingRecordLeavesNoListing) {
+TEST_F(ToolRunTest, AMissingRecordLeavesNoListing) {
   write(directory_ / "g.txt", "an old listing\r\n");
-  const Conversion conversion = convert_g();
-  EXPECT_EQ(conversion.status, Status::failed);
-  ASSERT_EQ(conversion.messages.size(), 1u);
-  EXPECT_EQ(conversion.messages[0], "棋譜が見つかりません: " + (directory_ / "g").string() + " (.kif .kifu .csa)");
+  const ToolRun run = run_g();
+  EXPECT_EQ(run.status, Status::failed);
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0],
+            "棋譜が見つかりません: " + (directory_ / "g").string() + " (.kif .kifu .csa)");
   EXPECT_TRUE(files().empty());
 }
 
-TEST_F(ConversionTest, AMalformedRecordIsToldByLineAndLeavesNoListing) {
+TEST_F(ToolRunTest, AMalformedRecordIsToldByLineAndLeavesNoListing) {
   write(directory_ / "g.kif", "先手：甲\r\n   1 ７六歩(77)\r\n   2 ７五歩(76)\r\n");
   write(directory_ / "g.txt", "an old listing\r\n");
-  const Conversion conversion = convert_g();
-  EXPECT_EQ(conversion.status, Status::failed);
-  ASSERT_EQ(conversion.messages.size(), 1u);
-  EXPECT_EQ(conversion.messages[0], "棋譜の誤り: " + (directory_ / "g.kif").string() + ":3行目: 2手目: ７六の駒は後手の駒ではありません");
+  const ToolRun run = run_g();
+  EXPECT_EQ(run.status, Status::failed);
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0], "棋譜の誤り: " + (directory_ / "g.kif").string() +
+                                 ":3行目: 2手目: ７六の駒は後手の駒ではありません");
   EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
 }
 
-TEST_F(ConversionTest, AKifuRecordMustBeUtf8) {
+TEST_F(ToolRunTest, AKifuRecordMustBeUtf8) {
   write(directory_ / "g.kifu", "先手：甲\n後手：\x90\xE6\n");
-  const Conversion conversion = convert_g();
-  EXPECT_EQ(conversion.status, Status::failed);
-  EXPECT_EQ(conversion.messages.at(0), "棋譜の誤り: " + (directory_ / "g.kifu").string() + ":2行目: UTF-8 の文字として読めないバイトがあります");
+  const ToolRun run = run_g();
+  EXPECT_EQ(run.status, Status::failed);
+  EXPECT_EQ(run.messages.at(0), "棋譜の誤り: " + (directory_ / "g.kifu").string() +
+                                    ":2行目: UTF-8 の文字として読めないバイトがあります");
 }
 
-TEST_F(ConversionTest, WarnsOfAMoveItShortened) {
+TEST_F(ToolRunTest, WarnsOfAMoveItShortened) {
   put_record("diagram.kif", "g.kif");
-  const Conversion conversion = convert_g();
-  EXPECT_EQ(conversion.status, Status::converted);
-  ASSERT_EQ(conversion.messages.size(), 1u);
-  EXPECT_TRUE(conversion.messages[0].starts_with("警告: " + (directory_ / "g.kif").string() + ": 1手目の ５二銀右上不成"));
+  const ToolRun run = run_g();
+  EXPECT_EQ(run.status, Status::converted);
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_TRUE(run.messages[0].starts_with("警告: " + (directory_ / "g.kif").string() +
+                                          ": 1手目の ５二銀右上不成"));
 }
 
-TEST_F(ConversionTest, AListingThatCannotBeWrittenLeavesNothingBehind) {
+TEST_F(ToolRunTest, AListingThatCannotBeWrittenLeavesNothingBehind) {
   put_record("even.kif", "g.kif");
   fs::create_directory(directory_ / "g.txt");
-  const Conversion conversion = convert_g();
-  EXPECT_EQ(conversion.status, Status::failed);
-  EXPECT_TRUE(conversion.messages.at(0).starts_with("一覧を書けません: " + (directory_ / "g.txt").string()));
+  const ToolRun run = run_g();
+  EXPECT_EQ(run.status, Status::failed);
+  EXPECT_TRUE(
+      run.messages.at(0).starts_with("一覧を書けません: " + (directory_ / "g.txt").string()));
   EXPECT_EQ(files(), (std::vector<std::string>{"g.kif", "g.txt"}));
 }
 

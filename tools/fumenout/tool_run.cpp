@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "tool_run.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "kif_reader.h"
 #include "listing_writer.h"
 #include "platform/posix/terminal_text.h"
-#include "record_text.h"
+#include "text_kit.h"
 
 namespace sashirok::fumenout {
 
@@ -22,16 +22,19 @@ struct FoundRecord {
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
   return out;
 }
 
 // The record in the first extension found. A host entry is found by its
 // old-system form, so "g123.kif" also finds "G123.KIFU" (both G123.KIF); the
 // extension the entry really has decides the format.
-std::optional<FoundRecord> find_record(std::string_view record_path, const HostPathOf& host_path_of) {
+std::optional<FoundRecord> find_record(std::string_view record_path,
+                                       const HostPathOf& host_path_of) {
   for (const std::string_view extension : kRecordExtensions) {
-    const std::optional<std::string> path = host_path_of(std::string(record_path) + std::string(extension));
+    const std::optional<std::string> path =
+        host_path_of(std::string(record_path) + std::string(extension));
     if (!path || !is_regular_file(*path)) continue;
     const std::size_t dot = path->rfind('.');
     const std::string real = dot == std::string::npos || path->find('/', dot) != std::string::npos
@@ -46,10 +49,11 @@ std::optional<FoundRecord> find_record(std::string_view record_path, const HostP
 
 }  // namespace
 
-Conversion convert(std::string_view record_path, const HostPathOf& host_path_of) {
-  Conversion result;
+ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
+  ToolRun result;
   const std::string shown_path = posix::sjis_to_utf8(record_path);
-  const std::optional<std::string> listing_path = host_path_of(std::string(record_path) + std::string(kListingExtension));
+  const std::optional<std::string> listing_path =
+      host_path_of(std::string(record_path) + std::string(kListingExtension));
   auto fail = [&](std::string message) {
     if (listing_path && is_regular_file(*listing_path)) remove_file(*listing_path);
     result.status = Status::failed;
@@ -68,13 +72,15 @@ Conversion convert(std::string_view record_path, const HostPathOf& host_path_of)
     const std::string text = record_text(bytes, record->format == Format::kifu);
     listing = make_listing(record->format == Format::csa ? read_csa(text) : read_kif(text));
   } catch (const MalformedRecord& malformed) {
-    const std::string where = malformed.line() > 0 ? ":" + std::to_string(malformed.line()) + "行目" : std::string();
+    const std::string where =
+        malformed.line() > 0 ? ":" + std::to_string(malformed.line()) + "行目" : std::string();
     return fail("棋譜の誤り: " + record->path + where + ": " + malformed.what());
   }
   for (std::string& warning : listing.warnings)
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
-  if (!listing_path) return fail("一覧の名前が作れません: " + shown_path + std::string(kListingExtension));
+  if (!listing_path)
+    return fail("一覧の名前が作れません: " + shown_path + std::string(kListingExtension));
   if (const int error = replace_file(*listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + *listing_path + ": " + error_text(error));
   return result;

@@ -22,7 +22,7 @@ inline constexpr std::size_t kRecordSizeLimit = 64 * 1024 * 1024;
 
 enum class Status { converted = 0, failed = 1 };
 
-struct Conversion {
+struct ToolRun {
   Status status = Status::converted;
   std::vector<std::string> messages;  // Japanese, UTF-8: warnings, or what failed
 };
@@ -32,6 +32,6 @@ struct Conversion {
 // listing at the path plus ".txt". When it fails, there is no listing at
 // that path afterwards, not even an old one, so that the conversion run
 // finds none.
-Conversion convert(std::string_view record_path, const HostPathOf& host_path_of);
+ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of);
 
 }  // namespace sashirok::fumenout

@@ -1,4 +1,4 @@
-#include "record_text.h"
+#include "text_kit.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,7 +23,8 @@ std::size_t utf8_length(std::string_view bytes) {
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
   else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;
@@ -58,7 +59,8 @@ bool is_utf8(std::string_view bytes) {
 }
 
 std::string record_text(std::string_view bytes, bool utf8_only) {
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    bytes.remove_prefix(kByteOrderMark.size());
   if (is_utf8(bytes)) return std::string(bytes);
   if (!utf8_only) return posix::sjis_to_utf8(bytes);
   int line = 1;
@@ -86,9 +88,12 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 std::string_view trim_end(std::string_view text) {
   while (!text.empty()) {
-    if (is_blank_at(text, text.size() - 1)) text.remove_suffix(1);
-    else if (text.ends_with(kFullWidthSpace)) text.remove_suffix(kFullWidthSpace.size());
-    else break;
+    if (is_blank_at(text, text.size() - 1))
+      text.remove_suffix(1);
+    else if (text.ends_with(kFullWidthSpace))
+      text.remove_suffix(kFullWidthSpace.size());
+    else
+      break;
   }
   return text;
 }
@@ -96,9 +101,12 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) {
   text = trim_end(text);
   while (!text.empty()) {
-    if (is_blank_at(text, 0)) text.remove_prefix(1);
-    else if (text.starts_with(kFullWidthSpace)) text.remove_prefix(kFullWidthSpace.size());
-    else break;
+    if (is_blank_at(text, 0))
+      text.remove_prefix(1);
+    else if (text.starts_with(kFullWidthSpace))
+      text.remove_prefix(kFullWidthSpace.size());
+    else
+      break;
   }
   return text;
 }

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The installed layout, end to end: installs the build into a fresh prefix,
+# checks where each program went, and converts the example record with the
+# installed programs alone (nothing of the build tree on PATH, no COMSPEC, so
+# sashirok has to find its command processor in libexec/).
+#
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+
+# Short, since the system directory in the settings file holds 30 bytes.
+prefix=$(mktemp -d /tmp/sjXXXX)
+world=$(mktemp -d /tmp/sjXXXX)
+trap 'rm -rf "$prefix" "$world"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for program in bin/sashirok bin/sashirok-env libexec/sashirok/command libexec/sashirok/fumenout; do
+  [ -x "$prefix/$program" ] || fail "$program is not installed"
+done
+# Nothing shadows the POSIX command utility.
+for helper in command fumenout; do
+  [ ! -e "$prefix/bin/$helper" ] || fail "$helper is in bin/"
+done
+if PATH="$prefix/bin" type -P command >/dev/null; then fail "command is on PATH"; fi
+
+# The example world as installed; its settings file names the installed
+# host tool.
+cp -R "$prefix/share/doc/sashirok/examples/." "$world/"
+[ -d "$world/ki2" ] || fail "the example world has no ki2 directory"
+"$prefix/bin/sashirok-env" check "$world/sashirok.env" >"$world/check" \
+  || { cat "$world/check" >&2; fail "the installed settings file does not check clean"; }
+
+(cd "$world" && printf 'game1\n' | env -i PATH="$prefix/bin:/usr/bin:/bin" sashirok) >"$world/out" \
+  || fail "sashirok ended with status $?"
+[ -f "$world/ki2/GAME1.KI2" ] || { cat "$world/out" >&2; fail "no KI2 record"; }
+ki2=$(iconv -f CP932 -t UTF-8 "$world/ki2/GAME1.KI2" | tr -d '\r')
+[ "$(printf '%s\n' "$ki2" | head -1)" = "先手：山田太郎" ] || fail "unexpected KI2 record: $ki2"
+[ "$(printf '%s\n' "$ki2" | tail -1)" = "▲同　飛成" ] || fail "unexpected KI2 record: $ki2"
+[ ! -e "$world/records/GAME1.TXT" ] || fail "the listing was left behind"
+echo "installed layout converts the example"

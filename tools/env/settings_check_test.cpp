@@ -1,0 +1,184 @@
+#include "settings_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/test_directory.h"
+#include "settings_writer.h"
+
+namespace sashirok::settings_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The keys, Shift-JIS: QZSYSTEMDIR：, QZ２棋譜DIR：, KI2棋譜DIR ：
+const std::string kSys = "QZSYSTEMDIR\x81\x46";
+const std::string kRec =
+    "QZ\x82\x51\x8A\xFB\x95\x88"
+    "DIR\x81\x46";
+const std::string kKi2 =
+    "KI2\x8A\xFB\x95\x88"
+    "DIR \x81\x46";
+// The same keys in UTF-8.
+const std::string kSysUtf8 = "QZSYSTEMDIR\xEF\xBC\x9A";
+const std::string kRecUtf8 =
+    "QZ\xEF\xBC\x92\xE6\xA3\x8B\xE8\xAD\x9C"
+    "DIR\xEF\xBC\x9A";
+
+// A world where sys/ holds a host tool and rec/ and ki2/ exist.
+class SettingsCheck : public ::testing::Test {
+ protected:
+  SettingsCheck() {
+    world_.make_file("sys/fumenout", "#!/bin/sh\n");
+    fs::permissions(world_.root() / "sys/fumenout", fs::perms::owner_all);
+    fs::create_directories(world_.root() / "rec");
+    fs::create_directories(world_.root() / "ki2");
+  }
+  SettingsReport check(const std::string& bytes) {
+    world_.make_file("sashirok.env", bytes);
+    return check_settings((world_.root() / "sashirok.env").string());
+  }
+  static std::vector<std::string> warnings(const SettingsReport& report) {
+    std::vector<std::string> all = report.file_warnings;
+    if (!report.readable) all.push_back(report.failure);
+    for (const LineReport& line : report.lines)
+      all.insert(all.end(), line.warnings.begin(), line.warnings.end());
+    for (const DirectoryReport& directory : report.directories)
+      all.insert(all.end(), directory.warnings.begin(), directory.warnings.end());
+    return all;
+  }
+
+  posix::TestDirectory world_;
+};
+
+TEST_F(SettingsCheck, AGoodFileSetsEachDirectoryWithoutAWarning) {
+  const SettingsReport report = check(kSys + "sys/\r\n" + kRec + "  rec/\r\n" + kKi2 + "ki2/" +
+                                      std::string(26, ' ') + "a remark from byte 44\r\n");
+  EXPECT_EQ(report.warning_count(), 0) << format_report(report);
+  ASSERT_EQ(report.lines.size(), 3u);
+  EXPECT_EQ(report.directories[0].value, "sys/");
+  EXPECT_EQ(report.directories[1].value, "rec/");
+  EXPECT_EQ(report.directories[2].value, "ki2/");
+  EXPECT_EQ(report.directories[2].found, (world_.root() / "ki2").string());
+}
+
+TEST_F(SettingsCheck, FlagsEachTrap) {
+  const std::string good = kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"LF line ends", kSys + "sys/\n" + kRec + "rec/\n" + kKi2 + "ki2/\n", "LF alone"},
+      {"UTF-8", kSysUtf8 + "sys/\r\n" + kRecUtf8 + "rec/\r\n" + kKi2 + "ki2/\r\n",
+       "written in UTF-8"},
+      {"a byte order mark", "\xEF\xBB\xBF" + good, "byte order mark"},
+      {"a value of 35 bytes",
+       kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/" + std::string(31, 'x') + "\r\n",
+       "runs past byte 43"},
+      {"a character split at byte 43",
+       kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/" + std::string(25, ' ') +
+           "\x82\xA0\r\n",
+       "runs past byte 43"},
+      {"a remark inside bytes 14-43",
+       kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/  \x92\x8D\x8E\xDF\r\n",
+       "a remark inside them"},
+      {"a directory that does not exist",
+       kSys + "sys/\r\n" + kRec + "nosuch/\r\n" + kKi2 + "ki2/\r\n", "\"nosuch/\" does not exist"},
+      {"a directory with no 8.3 form",
+       kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + ".hidden/\r\n",
+       "\".hidden\" has no 8.3 form"},
+      {"no final separator", kSys + "sys/\r\n" + kRec + "rec\r\n" + kKi2 + "ki2/\r\n",
+       "does not end with /"},
+      {"a key not at byte 1", kSys + "sys/\r\n " + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n",
+       "not at byte 1"},
+      {"a key missing", kSys + "sys/\r\n" + kKi2 + "ki2/\r\n", "no line sets it"},
+      {"no host tool", kSys + "rec/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n",
+       "no program fumenout"},
+      {"a blank in the system directory",
+       kSys + "my sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n",
+       "splits the command at blanks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "a blank in the system directory")
+      world_.make_file("my sys/fumenout", "#!/bin/sh\n");
+    const SettingsReport report = check(c.bytes);
+    const std::vector<std::string> found = warnings(report);
+    bool flagged = false;
+    for (const std::string& warning : found)
+      flagged |= warning.find(c.warning) != std::string::npos;
+    EXPECT_TRUE(flagged) << format_report(report);
+  }
+}
+
+TEST_F(SettingsCheck, ReadsAsTheSystemReadsLinesEndedByLfAlone) {
+  const SettingsReport report = check(kSys + "sys/\n" + kRec + "rec/\n");
+  ASSERT_EQ(report.lines.size(), 1u);
+  // The value field runs on across the LF.
+  EXPECT_EQ(report.directories[0].value, "sys/\n" + kRec + "rec/\n");
+  EXPECT_FALSE(report.directories[1].set);
+}
+
+TEST_F(SettingsCheck, AFileTheSystemCannotOpenIsAnError) {
+  world_.make_file("a+b.env", kSys + "sys/\r\n");
+  const SettingsReport report = check_settings((world_.root() / "a+b.env").string());
+  EXPECT_FALSE(report.readable);
+  EXPECT_NE(report.failure.find("ERR=64"), std::string::npos) << report.failure;
+  EXPECT_GT(report.warning_count(), 0);
+  EXPECT_FALSE(check_settings((world_.root() / "none.env").string()).readable);
+}
+
+TEST(SettingsValue, KeepsOrAddsTheFinalSeparatorAndRefusesWhatTheFieldCannotHold) {
+  struct Case {
+    std::string given;
+    std::optional<std::string> value;
+  };
+  const std::vector<Case> cases = {
+      {"records/", "records/"},
+      {"records", "records/"},
+      {"C:\\QZ\\KIFU\\", "C:\\QZ\\KIFU\\"},
+      {"", ""},
+      // ソ is 83 5C: its second byte is no separator.
+      {"\x83\x5C", "\x83\x5C/"},
+      {std::string(29, 'a'), std::string(29, 'a') + "/"},
+      {std::string(30, 'a'), std::nullopt},
+      {" records/", std::nullopt},
+      {"records/ ", std::nullopt},
+      {"rec\tords/", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settings_value(c.given), c.value) << c.given;
+}
+
+// The program, run in a world of its own.
+int run(const std::string& arguments) {
+  const int status = std::system(
+      (std::string(SASHIROK_ENV_PROGRAM) + " " + arguments + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUnasked) {
+  ASSERT_EQ(run("write sys rec/ ki2/"), 0);
+  EXPECT_EQ(world_.contents("sashirok.env"),
+            kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n");
+  EXPECT_EQ(run("check"), 0);
+  EXPECT_EQ(run("write sys/ rec/ records/"), 1);
+  EXPECT_EQ(world_.contents("sashirok.env").find("records"), std::string::npos);
+  EXPECT_EQ(run("write --force sys/ rec/ nosuch/"), 1) << "written, with a warning";
+  EXPECT_NE(world_.contents("sashirok.env").find("nosuch/"), std::string::npos);
+  world_.make_file("lf.env", kSys + "sys/\n");
+  EXPECT_EQ(run("check lf.env"), 1);
+  EXPECT_EQ(run("write sys/ rec/"), 2);
+  EXPECT_EQ(run("frobnicate"), 2);
+  EXPECT_EQ(run("--version"), 0);
+  EXPECT_EQ(run("--help"), 0);
+}
+
+}  // namespace
+}  // namespace sashirok::settings_tool
