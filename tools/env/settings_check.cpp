@@ -77,7 +77,7 @@ std::string in_quotes(std::string_view sjis) { return "\"" + shown(sjis) + "\"";
 // Where each character of `line` starts: true at a character's first byte.
 std::vector<bool> character_starts(std::string_view line) {
   std::vector<bool> starts(line.size(), false);
-  for (std::size_t i = 0; i < line.size(); i += is_lead_byte(line[i]) ? 2 : 1) starts[i] = true;
+  for (std::size_t i = 0; i < line.size(); i += shift_jis::is_lead_byte(line[i]) ? 2 : 1) starts[i] = true;
   return starts;
 }
 

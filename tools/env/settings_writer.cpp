@@ -15,7 +15,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 // byte of a double-byte character such as ソ (83 5C).
 bool ends_with_separator(std::string_view text) {
   std::size_t last = 0;
-  for (std::size_t i = 0; i < text.size(); i += is_lead_byte(text[i]) ? 2 : 1) last = i;
+  for (std::size_t i = 0; i < text.size(); i += shift_jis::is_lead_byte(text[i]) ? 2 : 1) last = i;
   return !text.empty() && last == text.size() - 1 && (text.back() == '/' || text.back() == '\\');
 }
 
