@@ -1,7 +1,9 @@
 #include "conversion/item_reader.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -27,9 +29,17 @@ unsigned char byte_at(std::string_view bytes, std::size_t at) {
 // The bytes of the character at `at`: 1 or 2, or 0 at the end of the bytes.
 // Item shaping ends the bytes before a last lead byte without its partner,
 // so that byte is never part of an item, where other units keep it as a
-// character of its own.
+// character of its own. Written out here rather than through the kit's
+// calls: shaping walks every character of the listing.
 std::size_t width_at(std::string_view bytes, std::size_t at) {
-  return shift_jis::is_lone_lead_byte(bytes, at) ? 0 : shift_jis::width_at(bytes, at);
+  if (at >= bytes.size()) return 0;
+  if (!shift_jis::is_lead_byte(byte_at(bytes, at))) return 1;
+  return at + 1 < bytes.size() ? 2 : 0;
+}
+
+bool is_full_width_space(std::string_view bytes, std::size_t at, std::size_t width) {
+  return width == 2 && bytes[at] == shift_jis::kFullWidthSpace[0] &&
+         bytes[at + 1] == shift_jis::kFullWidthSpace[1];
 }
 
 // Spaces, tabs, LFs and full-width spaces: what is skipped before an item
@@ -39,7 +49,7 @@ bool is_leading_blank(std::string_view bytes, std::size_t at, std::size_t width)
     const unsigned char byte = byte_at(bytes, at);
     return byte == kSpace || byte == kTab || byte == kLf;
   }
-  return shift_jis::is_full_width_space(bytes, at);
+  return is_full_width_space(bytes, at, width);
 }
 
 // The first character at or after `at` that is not a leading blank.
@@ -90,10 +100,29 @@ ShapedItem shape_item(std::string_view raw) {
     }
   } else {
     shaped.start = at;
-    for (; width != 0 && !is_byte(raw, at, width, kComma); width = width_at(raw, at)) at += width;
-    // Whole characters up to the comma or the end, so trimmed by characters.
-    shaped.length =
-        shift_jis::trim_trailing_blanks(raw.substr(shaped.start, at - shaped.start)).size();
+    // Whole characters up to the comma or the end, trimmed of blanks by
+    // characters as they are walked; plain bytes first, as most are.
+    std::size_t kept_end = at;
+    const std::size_t size = raw.size();
+    for (width = 0; at < size;) {
+      const unsigned char byte = byte_at(raw, at);
+      if (byte < 0x80) {
+        if (byte == kComma) {
+          width = 1;
+          break;
+        }
+        ++at;
+        if (byte != kSpace) kept_end = at;
+      } else if (!shift_jis::is_lead_byte(byte)) {
+        kept_end = ++at;
+      } else if (at + 1 < size) {
+        at += 2;
+        if (!is_full_width_space(raw, at - 2, 2)) kept_end = at;
+      } else {
+        break;  // a last lead byte without its partner
+      }
+    }
+    shaped.length = kept_end - shaped.start;
   }
   shaped.follower_start = at;
   shaped.follower_length = width;
@@ -102,12 +131,33 @@ ShapedItem shape_item(std::string_view raw) {
 
 namespace {
 
-// The bytes that end a run of plain item bytes in the unquoted scan.
-constexpr std::array<bool, 256> kUnquotedStops = [] {
-  std::array<bool, 256> stops{};
-  for (unsigned char byte : {kNul, kLf, kCr, kComma}) stops[byte] = true;
-  return stops;
-}();
+// Eight bytes at a time: a mark in the top bit of each byte of `word` that
+// is `byte`. Marks above the first may be wrong, the first never is.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t marks_of(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The length of the run of plain bytes at the start of `bytes`, up to the
+// first byte that ends one in the unquoted scan: NUL, LF, CR or a comma.
+std::size_t plain_run(std::string_view bytes) {
+  std::size_t length = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; length + sizeof(std::uint64_t) <= bytes.size(); length += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + length, sizeof word);
+      const std::uint64_t marks =
+          marks_of(word, kNul) | marks_of(word, kLf) | marks_of(word, kCr) | marks_of(word, kComma);
+      if (marks != 0) return length + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  for (; length < bytes.size(); ++length) {
+    const unsigned char byte = byte_at(bytes, length);
+    if (byte == kNul || byte == kLf || byte == kCr || byte == kComma) break;
+  }
+  return length;
+}
 
 // The raw scan into `raw`. Bytes are taken from the channel's buffer a run at
 // a time, up to the next byte that matters: this sees every byte of the
@@ -151,8 +201,7 @@ void scan_raw_bytes(Channels& channels, int channel, Step step, std::string& raw
   }
 
   while (!(bytes = channels.buffered_bytes(channel, step)).empty()) {
-    std::size_t length = 0;
-    while (length < bytes.size() && !kUnquotedStops[byte_at(bytes, length)]) ++length;
+    const std::size_t length = plain_run(bytes);
     add(bytes.substr(0, length));
     if (length == bytes.size()) {
       channels.skip_bytes(channel, length);
@@ -190,22 +239,20 @@ std::string read_raw_bytes(Run& run, int channel, Step step) try {
   raise_run_failure(ErrorNumber::out_of_string_space, step);
 }
 
-void read_item(Run& run, int channel, Step step, std::string& item) {
+std::string_view read_item(Run& run, int channel, Step step, std::string& buffer) {
   try {
-    scan_raw_bytes(run.channels, channel, step, item);
+    scan_raw_bytes(run.channels, channel, step, buffer);
   } catch (const std::bad_alloc&) {
     raise_run_failure(ErrorNumber::out_of_string_space, step);
   }
-  const ShapedItem shaped = shape_item(item);
+  const ShapedItem shaped = shape_item(buffer);
   run.storage.claim(shaped.length, step);
-  item.erase(0, shaped.start);
-  item.resize(shaped.length);
+  return std::string_view(buffer).substr(shaped.start, shaped.length);
 }
 
 std::string read_item(Run& run, int channel, Step step) {
-  std::string item;
-  read_item(run, channel, step, item);
-  return item;
+  std::string buffer;
+  return std::string(read_item(run, channel, step, buffer));
 }
 
 }  // namespace sashirok

@@ -21,6 +21,14 @@ std::string_view field_of(const StringStorage& storage, std::string_view item, l
   return part;
 }
 
+// Fields are a few bytes long: compared here, they cost less than a call.
+bool same_bytes(std::string_view field, std::string_view text) {
+  if (field.size() != text.size()) return false;
+  for (std::size_t i = 0; i < field.size(); ++i)
+    if (field[i] != text[i]) return false;
+  return true;
+}
+
 // The move line as concatenate builds it, with the same claims, in a buffer
 // that the marker and the move field always fit.
 class MoveLine {
@@ -46,26 +54,30 @@ void filter_item(Run& run, std::string_view item, std::string_view first_player_
                  std::string_view second_player_tag) {
   const StringStorage& storage = run.storage;
   const std::string_view tag = field_of(storage, item, listing::kTagField, Step::write_header_line);
-  if (tag == first_player_tag) run.channels.write_line(kKi2Channel, item, Step::write_header_line);
-  if (tag == second_player_tag) run.channels.write_line(kKi2Channel, item, Step::write_header_line);
+  if (same_bytes(tag, first_player_tag))
+    run.channels.write_line(kKi2Channel, item, Step::write_header_line);
+  if (same_bytes(tag, second_player_tag))
+    run.channels.write_line(kKi2Channel, item, Step::write_header_line);
 
   constexpr Step step = Step::write_move_line;
   const std::string_view marker = field_of(storage, item, listing::kMarkerField, step);
-  if (marker != listing::kFirstPlayerMarker && marker != listing::kSecondPlayerMarker) return;
+  if (!same_bytes(marker, listing::kFirstPlayerMarker) &&
+      !same_bytes(marker, listing::kSecondPlayerMarker))
+    return;
   MoveLine line(storage, step);
   line.add(marker);
   line.add(field_of(storage, item, listing::kMoveStartField, step));
   const std::string_view gap = field_of(storage, item, listing::kGapField, step);
-  if (gap != listing::kGap) line.add(gap);
+  if (!same_bytes(gap, listing::kGap)) line.add(gap);
   line.add(field_of(storage, item, listing::kMoveRestField, step));
   run.channels.write_line(kKi2Channel, line.text(), step);
 }
 
 void filter_listing(Run& run, std::string_view first_player_tag,
                     std::string_view second_player_tag) {
-  std::string item;
+  std::string buffer;
   while (!run.channels.at_end(kListingChannel, Step::test_listing_end)) {
-    read_item(run, kListingChannel, Step::read_listing_item, item);
+    const std::string_view item = read_item(run, kListingChannel, Step::read_listing_item, buffer);
     filter_item(run, item, first_player_tag, second_player_tag);
   }
 }
