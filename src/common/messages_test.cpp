@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 
 namespace sashirok {
 namespace {
@@ -32,7 +32,7 @@ TEST(Messages, EveryRunFailureHasItsText) {
       {255, "未定義のエラーが発生しました(ERR=?" "?)"},
   };
   for (const auto& [number, text] : cases)
-    EXPECT_EQ(posix::sjis_to_utf8(message_of(static_cast<ErrorNumber>(number))), text) << number;
+    EXPECT_EQ(platform::sjis_to_utf8(message_of(static_cast<ErrorNumber>(number))), text) << number;
   // The half-width middle dot of 70 is the single byte A5.
   EXPECT_NE(message_of(ErrorNumber::permission_denied).find('\xA5'), std::string_view::npos);
 }

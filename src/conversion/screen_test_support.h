@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/sim/sim_console.h"
 
 // What the console-entry tests share: Shift-JIS shown readably in failure
@@ -15,7 +15,7 @@ namespace sashirok::test {
 // UTF-8 for a reader, control bytes as \xNN.
 inline std::string readable(std::string_view sjis) {
   std::string text;
-  for (const char c : posix::sjis_to_utf8(sjis)) {
+  for (const char c : platform::sjis_to_utf8(sjis)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
       char escape[5];

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/run_failure.h"
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/terminated.h"
 
@@ -22,7 +22,7 @@ using platform::StandardStream;
 using sim::Fault;
 using sim::Op;
 
-std::string sjis(const std::string& utf8) { return posix::utf8_to_sjis(utf8).value(); }
+std::string sjis(const std::string& utf8) { return platform::utf8_to_sjis(utf8).value(); }
 
 // The failure report as the user gets it, written out from its parts.
 std::string report(const std::string& message_utf8, Step step) {
@@ -59,7 +59,7 @@ struct World {
   std::vector<std::string> screen(int count) const {
     std::vector<std::string> lines;
     for (int line = 1; line <= count; ++line)
-      lines.push_back(posix::sjis_to_utf8(sim.console.screen().line_bytes(line)));
+      lines.push_back(platform::sjis_to_utf8(sim.console.screen().line_bytes(line)));
     return lines;
   }
   bool paused() const { return sim.console.bursts_to_come() == 0; }
@@ -152,8 +152,8 @@ TEST(Supervise, CodeLocationsShareTheFirstGroupAndTellTheStepsApart) {
   };
   std::set<std::string> first_groups;
   std::set<std::string> locations;
-  for (int step = 0; step < static_cast<int>(Step::count_); ++step) {
-    const std::string location = code_location(static_cast<Step>(step));
+  for (const Step step : kSteps) {
+    const std::string location = code_location(step);
     ASSERT_EQ(location.size(), 9u) << location;
     EXPECT_EQ(location[4], ':') << location;
     EXPECT_TRUE(is_group(location.substr(0, 4)) && is_group(location.substr(5))) << location;
@@ -161,7 +161,10 @@ TEST(Supervise, CodeLocationsShareTheFirstGroupAndTellTheStepsApart) {
     locations.insert(location);
   }
   EXPECT_EQ(first_groups.size(), 1u);
-  EXPECT_EQ(locations.size(), static_cast<std::size_t>(Step::count_));
+  EXPECT_EQ(locations.size(), std::size(kSteps));
+  // Addresses users have seen stay where they are.
+  EXPECT_EQ(code_location(Step::open_listing), "1A37:0306");
+  EXPECT_EQ(code_location(Step::open_ki2_record), "1A37:0341");
 }
 
 // The pause comes for a run failure and the break only, and only when both
@@ -188,7 +191,7 @@ TEST(Supervise, ThePauseComesOnlyAfterAFailureOrTheBreakOnTheConsole) {
         if (!output_console) world.redirect(StandardStream::output);
         world.supervise(way.body);
         const bool pause = way.pauses && input_console && output_console;
-        std::string shown = posix::sjis_to_utf8(world.sim.process.standard_output());
+        std::string shown = platform::sjis_to_utf8(world.sim.process.standard_output());
         for (const std::string& line : world.screen(world.sim.console.lines())) shown += line;
         EXPECT_EQ(world.paused(), pause) << way.name << input_console << output_console;
         EXPECT_EQ(shown.find(kPauseText) != std::string::npos, pause)

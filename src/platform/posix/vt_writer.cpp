@@ -20,6 +20,7 @@
 //   ESC 7 ESC [ r ESC 8 ESC [ 0 m ESC [ 0 SP q ESC [ ? 25 h CR LF
 //                           written by terminal_mode.cpp when the process
 //                           ends without a hand-back (signal, crash, exit)
+//                           and when it is stopped (SIGTSTP)
 //
 // Text: the bytes 20-7E as themselves; half-width katakana and double-byte
 // characters as UTF-8 (or as their Shift-JIS bytes on a terminal that takes

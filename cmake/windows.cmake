@@ -1,0 +1,58 @@
+# The Windows host, included by the top-level CMakeLists.txt once the seam
+# and the system are defined. Natively (MSVC or MinGW) or cross-built
+# (cmake/mingw-w64.cmake); a cross build's tests run under wine64.
+
+sashirok_sources(win32_src src/platform/win32)
+add_library(sashirok_win32 STATIC ${win32_src})
+target_link_libraries(sashirok_win32 PUBLIC sashirok_seam)
+
+# GoogleTest: the host's package natively; cross-built from its sources (Debian's
+# libgtest-dev ships them in /usr/src/googletest), since a package built for
+# the build machine cannot link into Windows programs.
+if(SASHIROK_TESTS)
+  if(CMAKE_CROSSCOMPILING)
+    set(SASHIROK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
+    if(EXISTS ${SASHIROK_GOOGLETEST_SOURCE}/CMakeLists.txt)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+      add_subdirectory(${SASHIROK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+  else()
+    find_package(GTest)
+  endif()
+  if(NOT TARGET GTest::gtest_main OR NOT TARGET GTest::gmock)
+    message(WARNING "GoogleTest and GoogleMock not found: building the programs without the tests.")
+    set(SASHIROK_TESTS OFF)
+  endif()
+endif()
+
+# A test program is one ctest test when cross-built: each of its cases in a
+# Wine process of its own would take minutes.
+function(sashirok_add_test_program target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+if(SASHIROK_TESTS)
+  enable_testing()
+  sashirok_sources(sim_src src/platform/sim)
+  add_library(sashirok_sim STATIC ${sim_src})
+  target_link_libraries(sashirok_sim PUBLIC sashirok_seam)
+
+  sashirok_tests(t_seam src/platform)
+  sashirok_tests(t_common src/common)
+  # Channels over the POSIX host's files have their Windows counterpart in
+  # src/platform/win32.
+  list(FILTER t_common EXCLUDE REGEX "_posix_test\\.cpp$")
+  sashirok_tests(t_conversion src/conversion)
+  sashirok_tests(t_supervision src/supervision)
+  sashirok_tests(t_sim src/platform/sim)
+  add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_sim})
+  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
+                                               GTest::gtest_main GTest::gmock)
+  sashirok_add_test_program(sashirok_tests)
+endif()
