@@ -17,7 +17,7 @@
 #include "common/run_failure.h"
 #include "platform/dos_names.h"
 #include "platform/platform.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"

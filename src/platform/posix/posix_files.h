@@ -5,16 +5,13 @@
 #include <string_view>
 
 #include "platform/file_services.h"
+#include "platform/posix/host_names.h"
 
 // The old system's file services on the host. Drive C: is the host's root and
 // the current drive; host names are UTF-8, resolved names Shift-JIS.
 namespace sashirok::posix {
 
-struct HostLocation;
-
-// A resolved name is found on the host component by component, by the DOS
-// form of each host entry: of several entries of one form, the one whose
-// Shift-JIS name is the component, else the first in byte order. A new file
+// A resolved name is found on the host as HostNames finds it; a new file
 // takes the component itself as its name. Handles are descriptors, closed on
 // exec. A file with no write permission bit is read-only, even for root.
 class PosixFileServices final : public platform::FileServices {
@@ -29,10 +26,8 @@ class PosixFileServices final : public platform::FileServices {
   platform::FileResult close(platform::Handle handle) override;
   dos::Error extended_error() override { return extended_; }
 
-  char current_drive() override { return 'C'; }
-  // The working directory with each component in its DOS form; refused
-  // (invalid drive) on another drive, and when a component has no DOS form or
-  // its DOS form would lead elsewhere.
+  char current_drive() override { return names_.current_drive(); }
+  // As HostNames gives it.
   platform::FileResult current_directory(char drive, std::string& directory) override;
 
  private:
@@ -44,6 +39,7 @@ class PosixFileServices final : public platform::FileServices {
   std::optional<platform::FileResult> refuse_existing(const std::string& path,
                                                       platform::Access access);
 
+  HostNames names_;
   dos::Error extended_ = dos::Error::none;
 };
 
