@@ -8,6 +8,8 @@
 
 int main() {
   using namespace sashirok;
+  // Before anything is written: a closed pipe must not end the process.
+  posix::install_signal_handlers();
   posix::set_default_command_processor();
   posix::PosixConsole console;
   posix::PosixFileServices files;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,12 +84,17 @@ class ProgramWorld {
     return all;
   }
 
+  // Where a program's standard output goes: a file (read back into
+  // Outcome::standard_output), or a pipe whose reading end is closed.
+  enum class Output { file, closed_pipe };
+
   // Runs `program` with `arguments` in the world, `input` as its standard
   // input and exactly `environment` as its environment, in a session of its
   // own (so no controlling terminal), and waits for it. A program still
   // running after 10 seconds is ended by SIGALRM.
   Outcome run(const std::string& program, const std::vector<std::string>& arguments,
-              std::string_view input, const std::vector<std::string>& environment) const {
+              std::string_view input, const std::vector<std::string>& environment,
+              Output output = Output::file) const {
     const fs::path in = base_ / "stdin", out = base_ / "stdout", err = base_ / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     std::vector<std::string> args{program};
@@ -102,23 +108,33 @@ class ProgramWorld {
     const std::string root = root_.string(), in_path = in.string(), out_path = out.string(),
                       err_path = err.string();
     const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+    int pipe_ends[2] = {-1, -1};
+    if (output == Output::closed_pipe) {
+      if (::pipe(pipe_ends) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+      ::close(pipe_ends[0]);
+    }
 
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child == 0) {
       ::setsid();
+      // As a shell starts a program: the test's own dispositions stay here.
+      ::signal(SIGPIPE, SIG_DFL);
+      ::signal(SIGXFSZ, SIG_DFL);
       const int fd_in = ::open(in_path.c_str(), O_RDONLY);
       const int fd_out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int fd_err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::chdir(root.c_str()) != 0) ::_exit(127);
       ::dup2(fd_in, 0);
-      ::dup2(fd_out, 1);
+      ::dup2(pipe_ends[1] >= 0 ? pipe_ends[1] : fd_out, 1);
       ::dup2(fd_err, 2);
       for (int fd = 3; fd < open_max; ++fd) ::close(fd);
       ::alarm(10);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

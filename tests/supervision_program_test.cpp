@@ -25,6 +25,22 @@ bool is_code_location(const std::string& text) {
   return true;
 }
 
+// ディスクに書き込むスペースがありません(ERR=61)
+const std::string kDiskFull =
+    "\x83\x66\x83\x42\x83\x58\x83\x4E\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDE\x83\x58"
+    "\x83\x79\x81\x5B\x83\x58\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=61)";
+// 先手：山田, 後手：佐藤
+const std::string kHeaders =
+    "\x90\xE6\x8E\xE8\x81\x46\x8E\x52\x93\x63\r\n\x8C\xE3\x8E\xE8\x81\x46\x8D\xB2\x93\xA1\r\n";
+// A move item of ▲７六歩 and its KI2 line.
+const std::string kMoveItem = "0001 (00:01)\x81\xA3 \x82\x56\x98\x5A\x95\xE0\r\n";
+const std::string kMoveLine = "\x81\xA3\x82\x56\x98\x5A\x95\xE0\r\n";
+
+// A host tool that writes sys/listing as the listing, free of the run's file
+// size limit.
+constexpr char kListingTool[] =
+    "#!/bin/sh\nulimit -S -f unlimited\ncat \"$(dirname \"$0\")/listing\" > \"$*.txt\"\n";
+
 class SupervisionProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,9 +48,10 @@ class SupervisionProgram : public ::testing::Test {
     world_.write_file("ki2/G123.KI2", kOldRecord);
     fs::create_directory(world_.root() / "rec");
   }
-  Outcome sashirok(const std::string& typed, const std::string& comspec) {
+  Outcome sashirok(const std::string& typed, const std::string& comspec,
+                   ProgramWorld::Output output = ProgramWorld::Output::file) {
     return world_.run(SASHIROK_PROGRAM, {}, typed,
-                      {"COMSPEC=" + comspec, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+                      {"COMSPEC=" + comspec, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, output);
   }
   ProgramWorld world_;
 };
@@ -69,6 +86,41 @@ TEST_F(SupervisionProgram, AnEndSignalEndsTheRunInOrderAndIsPassedOn) {
   EXPECT_EQ(outcome.standard_output, "");
   EXPECT_EQ(outcome.standard_error, "");
   EXPECT_EQ(world_.read_file("ki2/G123.KI2"), kOldRecord);
+}
+
+// A report that standard output cannot take (a pipe nobody reads) ends the
+// run as if it had been written: the channels are closed, so the KI2 record
+// keeps the lines written before the failure (here the listing ends in
+// blanks: 62).
+TEST_F(SupervisionProgram, AClosedOutputPipeEndsTheRunInOrder) {
+  world_.write_file("sys/fumenout", kListingTool, true);
+  world_.write_file("sys/listing", kHeaders + "   ");
+  const Outcome outcome =
+      sashirok("g123\n", SASHIROK_COMMAND_PROGRAM, ProgramWorld::Output::closed_pipe);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(world_.read_file("ki2/G123.KI2"), kHeaders);
+}
+
+// Under a file-size limit the write past it fails (EFBIG) as on a full disk:
+// the report of 61, whole blocks only in the KI2 record, exit status 0.
+TEST_F(SupervisionProgram, TheFileSizeLimitIsAFullDisk) {
+  world_.write_file("sys/fumenout", kListingTool, true);
+  std::string listing = kHeaders, ki2 = kHeaders;
+  for (int move = 0; move < 300; ++move) {
+    listing += kMoveItem;
+    ki2 += kMoveLine;
+  }
+  world_.write_file("sys/listing", listing);
+  // 1 block of the shell's ulimit is 512 or 1,024 bytes.
+  const Outcome outcome =
+      world_.run("/bin/sh", {"-c", "ulimit -S -f 2 && exec \"$0\"", SASHIROK_PROGRAM}, "g123\n",
+                 {"COMSPEC=" SASHIROK_COMMAND_PROGRAM, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_output.substr(0, kDiskFull.size() + 2), "\r\n" + kDiskFull);
+  const std::optional<std::string> written = world_.read_file("ki2/G123.KI2");
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->size() == 1024 || written->size() == 2048) << written->size();
+  EXPECT_EQ(*written, ki2.substr(0, written->size()));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ways out of a run of the built sashirok in a real terminal (tmux): the
 # pause after a failure report, CTRL+C as the first key, an end signal during
-# the entry and during a command, and no pause when either standard stream is
+# the entry and during a command, other fatal signals, a stop and a continue
+# under job control, and no pause when either standard stream is
 # redirected. After each, the terminal's mode (stty -g) must be the one it had
 # before.
 #
@@ -121,6 +122,61 @@ start "an end signal during a command" "$run_sashirok" && {
   expect_absent "$pause"
 }
 printf '#!/bin/sh\nexit 0\n' > "$world/sys/fumenout"
+
+# The scroll region over the whole screen, as a run leaves it.
+expect_whole_region() {
+  local region
+  region=$(tmux_run display-message -p -t run '#{scroll_region_upper} #{scroll_region_lower}')
+  [ "$region" = "0 24" ] || fail "scroll region $region $1"
+}
+
+# A signal whose default ends the process: the terminal given back first,
+# then the end by that signal.
+start "SIGUSR1 during the entry" "$run_sashirok" && {
+  tmux_wait_for "$prompt" && sleep 0.2
+  kill -USR1 "$(cat "$world/pid")"
+  finish 138
+  expect_whole_region "after SIGUSR1"
+}
+
+# SIGTSTP from outside, under a shell's job control: the terminal is given
+# back while the process is stopped (the shell's own scroll region and
+# mode); after fg the run takes it again and draws the screen anew, over what
+# the shell wrote, and the entry is the run's again (no echo of the
+# terminal's own, Enter ends it). The group must not be orphaned, or the
+# stop would be discarded: hence the interactive shell.
+current="a stop and fg"
+tmux_stop
+rm -f "$world/pid" "$world/status"
+if tmux_start 80 25 env S="$sashirok" PS1='$ ' bash --norc --noprofile -i; then
+  tmux_text "cd '$world' && sh -c 'echo \$\$ > pid; exec \"\$S\"'" && tmux_keys Enter
+  tmux_wait_for "$prompt" && tmux_text g1 && sleep 0.2
+  kill -TSTP "$(cat "$world/pid")"
+  tmux_wait_for Stopped && {
+    expect_whole_region "while stopped"
+    tmux_text fg && tmux_keys Enter
+    sleep 0.5
+    expect_absent Stopped
+    expect_line 1 "${prompt}g1"
+    tmux_text 23 && tmux_keys Enter
+    tmux_wait_for "$pause" && {
+      expect_line 1 "${prompt}g123"
+      expect_line 3 "$not_found"
+      tmux_keys x
+      sleep 0.3
+      tmux_text 'echo "$?" > status' && tmux_keys Enter
+      for ((tries = 100; tries > 0; tries--)); do
+        [ -s "$world/status" ] && break
+        sleep 0.05
+      done
+      [ "$(cat "$world/status" 2>/dev/null)" = 0 ] ||
+        fail "exit status $(cat "$world/status" 2>/dev/null)"
+      expect_whole_region "at the end"
+    }
+  }
+else
+  fail "tmux did not start"
+fi
 
 # Standard input redirected: the report, no pause.
 start "standard input redirected" 'echo g123 | "$S"' && {

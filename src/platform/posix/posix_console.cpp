@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/posix/cursor_report.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/terminated.h"
+#include "platform/vt/cursor_report.h"
 
 namespace sashirok::posix {
+
+using vt::CursorReport;
+using vt::Key;
+using vt::KeyDecoder;
+using vt::kEscapeTimeout_ms;
 
 namespace {
 
@@ -34,6 +39,16 @@ platform::Position size_of(int fd) {
     return {platform::TextScreen::kDefaultLines, platform::TextScreen::kDefaultColumns};
   return {std::min<int>(size.ws_row, PosixConsole::kMaxLines),
           std::min<int>(size.ws_col, PosixConsole::kMaxColumns)};
+}
+
+// Damage that draws every cell and the cursor.
+platform::Damage whole_screen(const platform::TextScreen& screen) {
+  platform::Damage damage;
+  for (int line = 1; line <= screen.lines(); ++line)
+    damage.spans.push_back({line, 1, screen.columns()});
+  damage.cursor_moved = true;
+  damage.cursor_look = true;
+  return damage;
 }
 
 }  // namespace
@@ -104,6 +119,8 @@ unsigned char PosixConsole::read_key() {
     }
     if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
     if (!terminal_usable()) return kBreakKey;
+    // Continued in the background and brought to the foreground since.
+    if (take_terminal_after_stop()) show();
 
     pollfd ready[2] = {{terminal_, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
     const int count = poll(ready, 2, decoder_.pending() ? kEscapeTimeout_ms : -1);
@@ -183,7 +200,15 @@ void PosixConsole::show() {
   if (terminal_usable() && take_resize()) follow_resize();
   const platform::Damage damage = screen_.take_damage();
   if (!terminal_usable()) return;
-  writer_.mirror(screen_, damage);
+  if (take_continued()) {
+    // Back from a stop: whatever the terminal showed meanwhile goes.
+    follow_resize();
+    screen_.take_damage();
+    writer_.set_up(screen_);
+    writer_.mirror(screen_, whole_screen(screen_));
+  } else {
+    writer_.mirror(screen_, damage);
+  }
   write_out(writer_.take());
 }
 

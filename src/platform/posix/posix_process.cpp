@@ -78,7 +78,10 @@ int spawn_and_wait(const std::string& path, std::string argument) {
   const IgnoredInterrupts ignored;
   posix_spawnattr_t attributes;
   if (const int error = posix_spawnattr_init(&attributes)) return error;
-  posix_spawnattr_setsigdefault(&attributes, &ignored.restored_in_program());
+  // The signals the run ignores for itself, the program gets as they were.
+  sigset_t defaults = ignored.restored_in_program();
+  add_run_ignored_signals(defaults);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::string name = path;
   char* arguments[] = {name.data(), argument.data(), nullptr};
@@ -136,9 +139,10 @@ void PosixProcess::write_standard_output(unsigned char byte) {
     console_.put_byte(byte);
     return;
   }
-  // Nothing looks at whether the byte arrived.
-  while (::write(STDOUT_FILENO, &byte, 1) < 0 && errno == EINTR) {
-  }
+  // Nothing looks at whether the byte arrived. Output that an end signal cut
+  // short (a pipe nobody reads) is given up: the run is ending.
+  while (!output_given_up_ && ::write(STDOUT_FILENO, &byte, 1) < 0 && errno == EINTR)
+    output_given_up_ = end_signal() != 0;
 }
 
 bool is_controlling_terminal(int fd) {

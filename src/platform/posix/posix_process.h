@@ -48,6 +48,7 @@ class PosixProcess final : public platform::ProcessServices {
  private:
   platform::Console& console_;
   bool output_is_console_;
+  bool output_given_up_ = false;
   bool break_checking_ = false;
 };
 

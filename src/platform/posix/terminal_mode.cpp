@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/posix/host_signals.h"
 
 namespace sashirok::posix {
 
@@ -19,18 +22,36 @@ termios saved_mode;
 bool mode_saved = false;
 int wake_pipe[2] = {-1, -1};
 
-// From enter_raw_mode() to restore_terminal_mode(): the run holds the terminal.
-volatile sig_atomic_t run_holds_terminal = 0;
+termios raw_mode;
+
+// How the run holds the terminal: not at all, in its raw mode, or lent to a
+// command (the saved mode, with the run's scroll region).
+enum Hold : sig_atomic_t { kNotHeld = 0, kRaw = 1, kLent = 2 };
+volatile sig_atomic_t hold = kNotHeld;
+// What a stop gave up, to be taken again when the process is in the
+// foreground once more.
+volatile sig_atomic_t hold_before_stop = kNotHeld;
+volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t arrived_end_signal = 0;
 volatile sig_atomic_t resized = 0;
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// Ending the process by them helps nobody: a write that cannot be done
+// fails instead (a pipe with no reader, a file at the size limit).
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// Every other signal whose default action ends the process, beyond the
+// host's own (host_signals.h).
+constexpr int kOtherFatalSignals[] = {SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
+                                      SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP};
+
+// The ignored signals that were not ignored when the process started.
+sigset_t ignored_by_run;
 
 // Async-signal-safe: write() and tcsetattr() only.
 void give_terminal_back() {
-  if (!run_holds_terminal) return;
-  run_holds_terminal = 0;
+  if (hold == kNotHeld) return;
+  hold = kNotHeld;
   if (terminal < 0) return;
   for (std::size_t done = 0; done < kTerminalReset.size();) {
     const ssize_t n = write(terminal, kTerminalReset.data() + done, kTerminalReset.size() - done);
@@ -45,6 +66,64 @@ void wake() {
   const char byte = 0;
   // A full pipe is readable already: the byte may be lost.
   if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) return;
+}
+
+bool in_foreground() {
+  const pid_t group = tcgetpgrp(terminal);
+  // A terminal that is not the controlling one does not tell: take it.
+  return group < 0 || group == getpgrp();
+}
+
+// After a stop: the terminal as the run held it, once the process is in the
+// foreground again (a background process must leave it alone). Async-signal-
+// safe.
+bool take_terminal_again() {
+  if (hold_before_stop == kNotHeld || terminal < 0 || !in_foreground()) return false;
+  const sig_atomic_t was = hold_before_stop;
+  hold_before_stop = kNotHeld;
+  if (was == kRaw && mode_saved) {
+    while (tcsetattr(terminal, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
+    }
+  }
+  hold = was;
+  // A command that runs owns the screen; the run's screen comes back after it.
+  if (was == kRaw) continued = 1;
+  return true;
+}
+
+void on_stop_signal(int signal) {
+  const int saved_errno = errno;
+  const sig_atomic_t was = hold;
+  give_terminal_back();
+  if (hold_before_stop == kNotHeld) hold_before_stop = was;
+  // Stop by the default action, and come back here on SIGCONT.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+  if (take_terminal_again()) wake();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (take_terminal_again()) {
+    wake();
+  } else if (hold == kRaw && hold_before_stop == kNotHeld && in_foreground()) {
+    // Stopped by a signal that cannot be caught: whoever had the terminal
+    // meanwhile may have changed its mode and screen.
+    tcsetattr(terminal, TCSANOW, &raw_mode);
+    continued = 1;
+    wake();
+  }
+  errno = saved_errno;
 }
 
 void on_end_signal(int signal) {
@@ -65,7 +144,7 @@ void on_end_signal(int signal) {
 
 // Installed with SA_RESETHAND: the signal raised again, or the fault met
 // again on return, takes the default action.
-void on_crash_signal(int signal) {
+void on_fatal_signal(int signal) {
   give_terminal_back();
   raise(signal);
 }
@@ -85,6 +164,12 @@ void install(int signal, void (*handler)(int), int flags) {
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+}
+
+bool ignored_now(int signal) {
+  struct sigaction found {};
+  sigaction(signal, nullptr, &found);
+  return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
 }
 
 bool open_wake_pipe() {
@@ -112,26 +197,47 @@ int open_controlling_terminal() {
   return fd;
 }
 
+void install_signal_handlers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  open_wake_pipe();
+  sigemptyset(&ignored_by_run);
+  for (int signal : kIgnoredSignals) {
+    if (!ignored_now(signal)) sigaddset(&ignored_by_run, signal);
+    install(signal, SIG_IGN, 0);
+  }
+  // A signal ignored when the process started (nohup, a shell's background
+  // job) stays ignored.
+  for (int signal : kEndSignals)
+    if (!ignored_now(signal)) install(signal, on_end_signal, 0);
+  for (int signal : kCrashSignals) install(signal, on_fatal_signal, SA_RESETHAND);
+  std::vector<int> fatal(std::begin(kOtherFatalSignals), std::end(kOtherFatalSignals));
+  add_host_fatal_signals(fatal);
+  for (int signal : fatal)
+    if (!ignored_now(signal)) install(signal, on_fatal_signal, SA_RESETHAND);
+  if (!ignored_now(SIGTSTP)) install(SIGTSTP, on_stop_signal, SA_RESTART);
+  install(SIGCONT, on_continue, SA_RESTART);
+  install(SIGWINCH, on_resize, SA_RESTART);
+  std::atexit(restore_at_exit);
+}
+
 bool save_terminal_mode(int fd) {
   static bool done = false;
   if (done) return mode_saved;
   done = true;
+  // Before the handlers, which read them.
   if (fd >= 0 && tcgetattr(fd, &saved_mode) == 0) {
     terminal = fd;
     mode_saved = true;
   }
-  open_wake_pipe();
-  for (int signal : kEndSignals) {
-    // A signal ignored when the process started (nohup, a shell's background
-    // job) stays ignored.
-    struct sigaction found {};
-    sigaction(signal, nullptr, &found);
-    if (found.sa_handler != SIG_IGN) install(signal, on_end_signal, 0);
-  }
-  for (int signal : kCrashSignals) install(signal, on_crash_signal, SA_RESETHAND);
-  install(SIGWINCH, on_resize, SA_RESTART);
-  std::atexit(restore_at_exit);
+  install_signal_handlers();
   return mode_saved;
+}
+
+void add_run_ignored_signals(sigset_t& set) {
+  for (int signal : kIgnoredSignals)
+    if (sigismember(&ignored_by_run, signal) == 1) sigaddset(&set, signal);
 }
 
 bool enter_raw_mode() {
@@ -145,15 +251,37 @@ bool enter_raw_mode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  run_holds_terminal = 1;
+  raw_mode = raw;
+  hold = kRaw;
   return set_mode(raw);
 }
 
-bool leave_raw_mode() { return set_mode(saved_mode); }
+bool leave_raw_mode() {
+  if (hold == kRaw) hold = kLent;
+  return set_mode(saved_mode);
+}
 
 bool restore_terminal_mode() {
-  run_holds_terminal = 0;
+  hold = kNotHeld;
+  hold_before_stop = kNotHeld;
   return set_mode(saved_mode);
+}
+
+bool take_terminal_after_stop() {
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigprocmask(SIG_BLOCK, &set, &old);
+  const bool taken = take_terminal_again();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return taken;
+}
+
+bool take_continued() {
+  const bool was = continued != 0;
+  continued = 0;
+  return was;
 }
 
 int end_signal() { return arrived_end_signal; }

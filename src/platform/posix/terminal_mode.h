@@ -1,19 +1,27 @@
 #pragma once
+#include <signal.h>
+
 #include <string_view>
 
 // The terminal's mode for one process: saved once at start-up before
 // anything changes it, raw for the run, and given back at every end: at exit,
-// on an end signal from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and on a
-// crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL). The state is the
-// process's, as signals are.
+// on an end signal from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT), on a
+// crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) and on every other signal
+// whose default action ends the process (SIGUSR1, SIGALRM, SIGXCPU, ...).
+// The state is the process's, as signals are.
 //
 // The handlers do only what a signal handler may: write kTerminalReset,
-// tcsetattr() the saved mode, set a flag, write a byte to a pipe. A crash then
-// ends the process by the same signal at once; an end signal is left to the
-// main path, which notices it by end_signal() or by polling signal_fd(),
-// closes the run in order and calls end_by_signal(). A second end signal
-// before that ends the process at once. End signals interrupt blocking calls
-// (EINTR) so that the main path can look.
+// tcsetattr() a mode, set a flag, write a byte to a pipe. A crash or another
+// fatal signal then ends the process by the same signal at once; an end
+// signal is left to the main path, which notices it by end_signal() or by
+// polling signal_fd(), closes the run in order and calls end_by_signal(). A
+// second end signal before that ends the process at once. End signals
+// interrupt blocking calls (EINTR) so that the main path can look.
+//
+// SIGPIPE and SIGXFSZ are ignored: the write fails instead (EPIPE, EFBIG).
+// SIGTSTP gives the terminal back and stops the process; on SIGCONT, in the
+// foreground, the terminal is taken again as the run held it, and the main
+// path, told by take_continued(), draws the screen anew.
 namespace sashirok::posix {
 
 // Written to the terminal when the process ends while the run holds the
@@ -26,9 +34,12 @@ inline constexpr std::string_view kTerminalReset =
 // on exec); -1 when the process has none.
 int open_controlling_terminal();
 
+// Start-up, before the first output: installs the handlers and the restore
+// at exit. Only the first call counts.
+void install_signal_handlers();
 // Start-up: saves the mode of the terminal open on `fd` (-1 for none) and
-// installs the handlers and the restore at exit. Only the first call counts.
-// False when there is no terminal to save.
+// installs the handlers. Only the first call counts. False when there is no
+// terminal to save.
 bool save_terminal_mode(int fd);
 // The run's raw mode: no echo, no line editing, no signals from keys (CTRL+C
 // arrives as 03), no flow control keys, no CR/LF translation in or out, each
@@ -40,6 +51,19 @@ bool enter_raw_mode();
 bool leave_raw_mode();
 // The end of the run: the saved mode back for good.
 bool restore_terminal_mode();
+
+// After a stop that left the process in the background: takes the terminal
+// again once the process is in the foreground. False when there is nothing to
+// take or it is still in the background.
+bool take_terminal_after_stop();
+// Whether the terminal has been taken again after a stop (or a continue)
+// since the last call: what it shows is then to be drawn anew.
+bool take_continued();
+
+// Adds to `set` the signals the run ignores that were not ignored when the
+// process started: a program the run starts gets them with their default
+// action.
+void add_run_ignored_signals(sigset_t& set);
 
 // The end signal that arrived, 0 while none has.
 int end_signal();

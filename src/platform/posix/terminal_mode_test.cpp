@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -147,6 +148,85 @@ TEST_F(TerminalMode, CrashGivesTheTerminalBackAndEndsBySignal) {
     EXPECT_TRUE(terminal_.as_found()) << strsignal(crash);
     EXPECT_EQ(terminal_.output(), kTerminalReset) << strsignal(crash);
   }
+}
+
+// Every other signal whose default ends the process ends it after giving
+// the terminal back; SIGRTMIN stands for the host's own.
+TEST_F(TerminalMode, OtherFatalSignalsGiveTheTerminalBackAndEndBySignal) {
+  const int fd = terminal_.slave();
+  for (int fatal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN}) {
+    EXPECT_EXIT(
+        {
+          save_terminal_mode(fd);
+          enter_raw_mode();
+          raise(fatal);
+          _exit(1);
+        },
+        testing::KilledBySignal(fatal), "")
+        << strsignal(fatal);
+    EXPECT_TRUE(terminal_.as_found()) << strsignal(fatal);
+    EXPECT_EQ(terminal_.output(), kTerminalReset) << strsignal(fatal);
+  }
+}
+
+// A write to a pipe with no reader and one past the file-size limit fail
+// instead of ending the process; a program the run starts gets both signals
+// back, unless they were ignored when the process started.
+TEST_F(TerminalMode, PipeAndFileSizeSignalsAreIgnored) {
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        install_signal_handlers();
+        raise(SIGPIPE);
+        raise(SIGXFSZ);
+        sigset_t for_programs;
+        sigemptyset(&for_programs);
+        add_run_ignored_signals(for_programs);
+        check(sigismember(&for_programs, SIGPIPE) == 1, 1);
+        check(sigismember(&for_programs, SIGXFSZ) == 0, 2);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// SIGTSTP gives the terminal back and stops; SIGCONT takes it again in the
+// run's mode and asks for the screen to be drawn anew. The process stopped
+// is a child of the death test's, in a process group of its own, so that
+// the stop is not discarded and the death test can see it.
+TEST_F(TerminalMode, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  const int fd = terminal_.slave();
+  const termios found = terminal_.found();
+  EXPECT_EXIT(
+      {
+        const pid_t child = fork();
+        if (child == 0) {
+          setpgid(0, 0);
+          save_terminal_mode(fd);
+          enter_raw_mode();
+          termios raw;
+          tcgetattr(fd, &raw);
+          check(!take_continued(), 11);
+          raise(SIGTSTP);
+          termios now;
+          tcgetattr(fd, &now);
+          check(PseudoTerminal::same(now, raw), 12);
+          check(take_continued() && !take_continued(), 13);
+          check(readable(signal_fd()) && end_signal() == 0, 14);
+          restore_terminal_mode();
+          _exit(0);
+        }
+        int status = 0;
+        check(waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status), 1);
+        termios now;
+        tcgetattr(fd, &now);
+        check(PseudoTerminal::same(now, found), 2);
+        kill(child, SIGCONT);
+        check(waitpid(child, &status, 0) == child && WIFEXITED(status), 3);
+        _exit(WEXITSTATUS(status));
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(terminal_.output(), kTerminalReset);
+  EXPECT_TRUE(terminal_.as_found());
 }
 
 TEST_F(TerminalMode, NoTerminalNoMode) {
