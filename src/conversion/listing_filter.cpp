@@ -38,6 +38,7 @@ void filter_item(Run& run, std::string_view item, std::string_view first_player_
 void filter_listing(Run& run, std::string_view first_player_tag,
                     std::string_view second_player_tag) {
   while (!run.channels.at_end(kListingChannel, Step::test_listing_end)) {
+    run.process.look_for_end();
     const std::string item = read_item(run, kListingChannel, Step::read_listing_item);
     filter_item(run, item, first_player_tag, second_player_tag);
   }
