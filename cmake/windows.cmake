@@ -3,7 +3,7 @@
 # (cmake/mingw-w64.cmake); a cross build's tests run under wine64.
 
 sashirok_sources(win32_src src/platform/win32)
-add_library(sashirok_win32 STATIC ${win32_src})
+add_library(sashirok_win32 STATIC ${win32_src} ${vt_src})
 target_link_libraries(sashirok_win32 PUBLIC sashirok_seam)
 
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
@@ -50,8 +50,10 @@ if(SASHIROK_TESTS)
   list(FILTER t_common EXCLUDE REGEX "_posix_test\\.cpp$")
   sashirok_tests(t_conversion src/conversion)
   sashirok_tests(t_supervision src/supervision)
+  sashirok_tests(t_vt src/platform/vt)
   sashirok_tests(t_sim src/platform/sim)
-  add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_sim})
+  add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
+                                ${t_sim})
   target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
                                                GTest::gtest_main GTest::gmock)
   sashirok_add_test_program(sashirok_tests)

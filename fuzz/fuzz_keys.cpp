@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/posix/cursor_report.h"
-#include "platform/posix/key_decoder.h"
 #include "platform/shift_jis.h"
+#include "platform/vt/cursor_report.h"
+#include "platform/vt/key_decoder.h"
 
 namespace sashirok::fuzz {
 namespace {
 
-using posix::CursorReport;
-using posix::Key;
-using posix::KeyDecoder;
+using vt::CursorReport;
+using vt::Key;
+using vt::KeyDecoder;
 
 constexpr char kEscape = '\x1b';
 
@@ -125,10 +125,10 @@ void check_cursor_report(std::uint8_t choice, std::string_view bytes) {
       choice == 0 ? bytes.size() : std::min<std::size_t>(choice - 1, bytes.size());
   CursorReport report(0);
   for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (at == timeout_at) report.tick(posix::kCursorReportTimeout_ms);
+    if (at == timeout_at) report.tick(vt::kCursorReportTimeout_ms);
     report.add(bytes[at]);
   }
-  report.tick(posix::kCursorReportTimeout_ms);
+  report.tick(vt::kCursorReportTimeout_ms);
 
   const auto [at, length] = find_report(bytes);
   if (at == std::string_view::npos || at + length > timeout_at) {

@@ -114,6 +114,38 @@ TEST_F(CommandProgram, RunsAProgramWithTheWordsOfTheTextAsItsArguments) {
   EXPECT_FALSE(world_.exists("b"));
 }
 
+// The command tail as it stood, for a program that reads it whole; one the
+// program was given from outside never comes through.
+TEST_F(CommandProgram, HandsTheProgramItsCommandTailAsItStood) {
+  world_.write_file("sys/tail", "#!/bin/sh\nprintf '[%s]' \"$SASHIROK_COMMAND_TAIL\" > tail\n",
+                    true);
+  struct Case {
+    const char* text;
+    const char* tail;
+  } const cases[] = {
+      {"/C sys/tail rec/a  b", "[ rec/a  b]"},
+      {"/C  sys/tail  rec/ a ", "[  rec/ a ]"},
+      {"/C sys/tail", "[]"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = world_.run(SASHIROK_COMMAND_PROGRAM, {c.text}, "",
+                                       {"LANG=C.UTF-8", "SASHIROK_COMMAND_TAIL= from outside"});
+    EXPECT_EQ(outcome.exit_status, 0) << c.text << outcome.standard_error;
+    EXPECT_EQ(world_.read_file("tail"), c.tail) << c.text;
+  }
+}
+
+TEST_F(CommandProgram, AnswersHelpAndVersionOnStandardOutput) {
+  const Outcome help = command({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.standard_output.starts_with("使い方：command /C コマンド\n"))
+      << help.standard_output;
+  const Outcome version = command({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.standard_output.starts_with("command ")) << version.standard_output;
+  EXPECT_EQ(version.standard_error, "");
+}
+
 TEST_F(CommandProgram, TheProgramsExitStatusIsTheCommands) {
   world_.write_file("sys/tool", kRecorder, true);
   EXPECT_EQ(command({"/C sys/tool"}, "7").exit_status, 7);

@@ -3,7 +3,11 @@
 //
 //   del NAME        deletes the file NAME (the rest of the text, one name:
 //                   blanks inside it belong to it; no wildcards)
-//   PROGRAM ARGS    runs PROGRAM with the words of ARGS as its arguments
+//   PROGRAM ARGS    runs PROGRAM with the words of ARGS as its arguments,
+//                   and with ARGS as it stood (blanks and all, from the blank
+//                   after PROGRAM) in the environment entry
+//                   SASHIROK_COMMAND_TAIL, as the old system handed a program
+//                   its command tail
 //
 // The text is split at runs of blanks (0x20) and nothing else: there is no
 // shell, no redirection, no pipe, no chaining, no quoting and no expansion,
@@ -12,7 +16,8 @@
 // program without a directory part is looked for in the current directory,
 // then in each directory of the host's PATH. The exit status is the program's,
 // 0 after a deletion, and 1 when the command could not be carried out, with a
-// message of its own on standard error.
+// message of its own on standard error. --help and --version answer on
+// standard output before anything else.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -52,6 +58,16 @@ constexpr std::string_view kParameterMissing =
 constexpr std::string_view kUsage =
     "\x8E\x67\x82\xA2\x95\xFB\x81\x46"
     "command /C \x83\x52\x83\x7D\x83\x93\x83\x68";  // 使い方：command /C コマンド
+
+constexpr std::string_view kHelp =
+    "\x8E\x67\x82\xA2\x95\xFB\x81\x46"
+    "command /C \x83\x52\x83\x7D\x83\x93\x83\x68\n"  // 使い方：command /C コマンド
+    "  del \x96\xBC\x91\x4F    \x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8F\xC1\x82\xB5"
+    "\x82\xDC\x82\xB7\n"  // del 名前    ファイルを消します
+    "  \x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x80 \x88\xF8\x90\x94  \x83\x76\x83\x8D"
+    "\x83\x4F\x83\x89\x83\x80\x82\xF0\x8E\xC0\x8D\x73\x82\xB5\x82\xDC\x82\xB7";
+// プログラム 引数  プログラムを実行します
+constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL=";
 
 constexpr char kBlank = '\x20';
 constexpr std::string_view kDeleteWord = "del";
@@ -165,7 +181,18 @@ int delete_file(std::string_view name) {
   return kDone;
 }
 
-int run_program(const std::vector<std::string>& words) {
+// The environment of a program: this one's, with the command tail in place
+// of any tail it was given itself.
+std::vector<std::string> environment_with_tail(std::string_view tail) {
+  std::vector<std::string> entries;
+  const std::string_view name = kCommandTail;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with(name)) entries.emplace_back(*entry);
+  entries.push_back(std::string(name) + std::string(tail));
+  return entries;
+}
+
+int run_program(const std::vector<std::string>& words, std::string_view tail) {
   const std::optional<std::string> path = find_program(words.front());
   if (!path) return fail(kBadCommand);
   std::vector<std::string> arguments(words);
@@ -174,7 +201,11 @@ int run_program(const std::vector<std::string>& words) {
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  std::vector<std::string> environment = environment_with_tail(tail);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
     return fail(kBadCommand);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -186,7 +217,15 @@ int run_program(const std::vector<std::string>& words) {
 
 }  // namespace
 
+int say(std::string_view text) {
+  const std::string line = sashirok::posix::to_terminal(text) + "\n";
+  return std::fputs(line.c_str(), stdout) < 0 ? kNotCarriedOut : kDone;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return say(kHelp);
+  if (argc == 2 && std::string_view(argv[1]) == "--version")
+    return say("command " SASHIROK_VERSION);
   if (argc != 2) return fail(kUsage, kWrongUse);
   const std::string_view argument = argv[1];
   if (argument.size() < 2 || argument[0] != '/' || (argument[1] != 'C' && argument[1] != 'c'))
@@ -194,9 +233,7 @@ int main(int argc, char** argv) {
   const std::string_view text = argument.substr(2);
   const std::vector<std::string> words = split_at_blanks(text);
   if (words.empty()) return kDone;
-  if (is_word(words.front(), kDeleteWord)) {
-    const std::size_t word_end = text.find_first_not_of(kBlank) + words.front().size();
-    return delete_file(trim_blanks(text.substr(word_end)));
-  }
-  return run_program(words);
+  const std::size_t word_end = text.find_first_not_of(kBlank) + words.front().size();
+  if (is_word(words.front(), kDeleteWord)) return delete_file(trim_blanks(text.substr(word_end)));
+  return run_program(words, text.substr(word_end));
 }

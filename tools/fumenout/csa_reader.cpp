@@ -11,6 +11,8 @@ namespace sashirok::fumenout {
 
 namespace {
 
+constexpr std::string_view kEncodingLine = "'CSA encoding=";
+
 constexpr std::array<std::string_view, kPieceKinds> kPieceCodes = {
     "FU", "KY", "KE", "GI", "KI", "KA", "HI", "OU", "TO", "NY", "NK", "NG", "UM", "RY"};
 
@@ -62,13 +64,20 @@ class CsaReader {
   std::optional<Side> all_pieces_to_;  // 00AL: what is left goes to this hand
   std::optional<GameBuilder> game_;
   bool ended_ = false;
+  bool handicap_ = false;  // pieces taken off the PI position
+  bool comments_ = false;
 };
 
 bool CsaReader::read_line(std::string_view line, int number) {
   line_ = number;
   line = trim_end(line);
   if (line == "/") return false;
-  if (line.empty() || line[0] == '\'' || ended_) return true;
+  if (ended_ || line.empty()) return true;
+  if (line[0] == '\'') {
+    // The encoding line says how the file is written, not what the game held.
+    if (trim(line.substr(1)).size() > 0 && !line.starts_with(kEncodingLine)) comments_ = true;
+    return true;
+  }
   if (line[0] == 'V' || line[0] == '$') return true;
   if (line.starts_with("N+") || line.starts_with("N-")) {
     (line[1] == '+' ? black_name_ : white_name_) = std::string(line.substr(2));
@@ -76,7 +85,8 @@ bool CsaReader::read_line(std::string_view line, int number) {
   }
   while (!ended_) {
     const std::size_t comma = line.find(',');
-    read_statement(line.substr(0, comma));
+    // Older servers pad a move with blanks before its time: "+7776FU  ,T0".
+    read_statement(trim(line.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     line.remove_prefix(comma + 1);
   }
@@ -103,16 +113,19 @@ void CsaReader::read_initial(std::string_view statement) {
   before_moves(statement);
   position_ = Position::standard();
   has_position_ = true;
+  handicap_ = false;
   for (std::string_view rest = statement.substr(2); !rest.empty(); rest.remove_prefix(4)) {
+    if (rest.size() < 4) fail("PI の後の「" + std::string(rest) + "」が読めません");
     bool valid = false;
     const std::optional<Square> square = square_of(rest.substr(0, 2), valid);
     const std::optional<Piece> piece = piece_of(rest.substr(2, 2));
-    if (!valid || !square || !piece || rest.size() < 4)
+    if (!valid || !square || !piece)
       fail("PI の後の「" + std::string(rest.substr(0, 4)) + "」が読めません");
     const std::optional<Placed> placed = position_.at(*square);
     if (!placed || placed->piece != *piece)
       fail("平手の" + square_text(*square) + "に" + piece_text(*piece) + "はないので落とせません");
     position_.put(*square, std::nullopt);
+    handicap_ = true;
   }
 }
 
@@ -180,7 +193,7 @@ void CsaReader::read_turn(Side side) {
     }
   }
   position_.set_to_move(side);
-  game_.emplace(position_, line_);
+  game_.emplace(position_);
 }
 
 void CsaReader::read_move(std::string_view statement) {
@@ -218,7 +231,10 @@ Record CsaReader::finish() && {
     line_ = 0;
     fail(has_position_ ? "手番の行がありません" : "開始局面がありません");
   }
-  return std::move(*game_).finish(std::move(black_name_), std::move(white_name_));
+  Record record = std::move(*game_).finish(std::move(black_name_), std::move(white_name_));
+  if (handicap_) record.handicap.emplace();
+  record.comments = comments_;
+  return record;
 }
 
 }  // namespace

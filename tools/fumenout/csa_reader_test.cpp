@@ -60,6 +60,12 @@ TEST(CsaReader, ReadsAWholeRecord) {
   EXPECT_TRUE(record.moves[2].promotes);
 }
 
+TEST(CsaReader, TakesBlanksAroundEachStatement) {
+  // As older game servers write moves: padded before the time field.
+  const Record record = read_csa("PI\n+\n+7776FU  ,T0\n -3334FU , T12 \n+8822UM\t,T3\n");
+  EXPECT_EQ(moves_of(record), (std::vector<std::string>{"７六歩", "３四歩", "２二角成"}));
+}
+
 TEST(CsaReader, ReadsEveryFormOfTheStartingPosition) {
   struct Case {
     std::string_view text;
@@ -126,14 +132,14 @@ TEST(CsaReader, RefusesWhatIsNotAGame) {
            {"PI\n+\n+77\n", 3, "指し手「+77」が読めません"},
            {"PI\n+\nQ7776FU\n", 3, "読めない文「Q7776FU」があります"},
            {"PI99XX\n+\n", 1, "PI の後の「99XX」が読めません"},
+           {"PI8\n+\n", 1, "PI の後の「8」が読めません"},
+           {"PI82HI2\n+\n", 1, "PI の後の「2」が読めません"},
            {"PI55FU\n+\n", 1, "平手の５五に歩はないので落とせません"},
            {"P1 *  *  *  *  *  *  *  *  *  X\n+\n", 1, "P1 の行が長すぎます"},
            {"P1 *  * +XX *  *  *  *  *  * \n+\n", 1, "P1 の「+XX」が読めません"},
            {"P+55FU55FU\n+\n", 1, "５五にはもう駒があります"},
            {"P+00OU\n+\n", 1, "玉は持駒にできません"},
            {"P+5\n+\n", 1, "「5」が駒の置き場所として読めません"},
-           {"PI\nP+00HI\n+\n", 3, "開始局面の飛が多すぎます"},
-           {"P+51FU\n+\n", 2, "開始局面の５一の歩はその先動けません"},
            {"PI\n+\n+\n", 3, "手番の行が二つあります"},
            {"PI\n+\n+7776FU\nPI\n", 4, "開始局面の文「PI」が指し手の後にあります"},
        }) {

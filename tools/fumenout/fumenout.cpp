@@ -3,14 +3,19 @@
 // and writes its text listing beside it (.txt), in Shift-JIS.
 //
 // Exit status: 0 with the listing written, 1 when there is no listing (the
-// record is missing, unreadable or malformed, or the listing could not be
-// written), 2 without a record path. Messages go to standard error, in
-// Japanese, in the terminal's character set.
+// record is missing, unreadable or malformed, the listing could not be
+// written, or anything else went wrong), 2 without a record path. Messages go
+// to standard error, in Japanese, in the terminal's character set; --help and
+// --version answer on standard output.
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host_files.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
 #include "text_kit.h"
@@ -20,27 +25,72 @@ namespace {
 
 constexpr std::string_view kUsage =
     "使い方: fumenout 棋譜のパス(拡張子なし)\n"
-    "  パス.kif、パス.kifu、パス.csa の順に棋譜を探して読み、一覧をパス.txt に書きます。";
+    "  パス.kif、パス.kifu、パス.csa の順に棋譜を探して読み、一覧をパス.txt に書きます。\n"
+    "  fumenout --help    この説明\n"
+    "  fumenout --version 版";
 
-void say(std::string_view text) {
-  const std::string line = "fumenout: " + std::string(text) + "\n";
-  std::fputs(sashirok::posix::to_terminal(sashirok::fumenout::to_shift_jis(line)).c_str(), stderr);
+// Where the bundled command processor leaves the command tail as it stood:
+// the text after the program's name, blanks and all.
+constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL";
+
+void say(std::FILE* stream, std::string_view text, bool named = true) {
+  const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
+  std::fputs(sashirok::posix::to_terminal(sashirok::fumenout::to_shift_jis(line)).c_str(), stream);
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// The record path: the command tail as it stood when the bundled command
+// processor gave it (a name with two blanks in a row, or one at its end,
+// comes through whole), else the words joined with one blank. The tail is
+// taken only when its words are the arguments, so a tail left in the
+// environment by some other program is never mistaken for this one's.
+std::string record_path_of(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const char* tail = std::getenv(kCommandTail);
+      tail != nullptr && tail[0] == ' ' && words_of(tail) == arguments)
+    return std::string(tail + 1);
+  std::string path = arguments.front();
+  for (std::size_t i = 1; i < arguments.size(); ++i) path.append(" ").append(arguments[i]);
+  return path;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace sashirok;
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    say(stdout, kUsage, false);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    say(stdout, "fumenout " SASHIROK_VERSION, false);
+    return 0;
+  }
+  fumenout::take_over_end_signals();
   if (argc < 2) {
-    say(kUsage);
+    say(stderr, kUsage);
     return 2;
   }
-  // The command processor splits its command text at blanks, so a record
-  // path with blanks in it arrives as several words: join them again.
-  std::string record_path = argv[1];
-  for (int i = 2; i < argc; ++i) record_path.append(" ").append(argv[i]);
-  const fumenout::ToolRun run =
-      fumenout::run_tool(record_path, [](std::string_view name) { return posix::host_path(name); });
-  for (const std::string& message : run.messages) say(message);
-  return run.status == fumenout::Status::converted ? 0 : 1;
+  try {
+    const fumenout::ToolRun run = fumenout::run_tool(
+        record_path_of(argc, argv), [](std::string_view name) { return posix::host_path(name); });
+    for (const std::string& message : run.messages) say(stderr, message);
+    return run.status == fumenout::Status::converted ? 0 : 1;
+  } catch (const std::exception& failure) {
+    // The old listing went first and a new one only ever appears whole, so
+    // the conversion run finds none.
+    say(stderr, std::string("一覧を書けませんでした（内部の誤り: ") + failure.what() + "）");
+  } catch (...) {
+    say(stderr, "一覧を書けませんでした（内部の誤り）");
+  }
+  return 1;
 }

@@ -2,7 +2,9 @@
 // record path as the old system composes it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "filter_model.h"
 #include "platform/posix/terminal_text.h"
 
 namespace sashirok::fumenout {
@@ -22,20 +23,33 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ProgramRun {
-  int status = -1;
+  int status = -1;     // the signal number, negated, for a run ended by one
   std::string errors;  // standard error
+  std::string output;  // standard output
 };
 
-// Runs the program in `directory` with `arguments`, in a UTF-8 locale.
-ProgramRun run_program(const fs::path& directory, const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+  ::close(fd);
+  return bytes;
+}
+
+// Starts the program in `directory` with `arguments`, in a UTF-8 locale, with
+// at most `file_size_limit` bytes to a file; `output` and `errors` get the
+// read ends of its standard output and error.
+pid_t start_program(const fs::path& directory, const std::vector<std::string>& arguments,
+                    int& output, int& errors, rlim_t file_size_limit = RLIM_INFINITY) {
+  int out_ends[2], err_ends[2];
+  if (::pipe(out_ends) != 0 || ::pipe(err_ends) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipe_ends[1], 2);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::dup2(out_ends[1], 1);
+    ::dup2(err_ends[1], 2);
+    for (const int fd : {out_ends[0], out_ends[1], err_ends[0], err_ends[1]}) ::close(fd);
+    const rlimit limit{file_size_limit, file_size_limit};
+    if (::chdir(directory.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(FUMENOUT_PROGRAM)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -45,16 +59,28 @@ ProgramRun run_program(const fs::path& directory, const std::vector<std::string>
     ::execve(FUMENOUT_PROGRAM, argv.data(), environment);
     ::_exit(127);
   }
-  ::close(pipe_ends[1]);
+  ::close(out_ends[1]);
+  ::close(err_ends[1]);
+  output = out_ends[0];
+  errors = err_ends[0];
+  return child;
+}
+
+ProgramRun finish_program(pid_t child, int output, int errors) {
   ProgramRun run;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    run.errors.append(buffer, got);
-  ::close(pipe_ends[0]);
+  run.errors = read_all(errors);
+  run.output = read_all(output);
   int status = 0;
   ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return run;
+}
+
+ProgramRun run_program(const fs::path& directory, const std::vector<std::string>& arguments,
+                       rlim_t file_size_limit = RLIM_INFINITY) {
+  int output = -1, errors = -1;
+  const pid_t child = start_program(directory, arguments, output, errors, file_size_limit);
+  return finish_program(child, output, errors);
 }
 
 std::string contents_of(const fs::path& path) {
@@ -114,12 +140,15 @@ TEST_F(ProgramTest, FindsTheRecordByItsOldSystemNameInAnyCase) {
        {dos_directory() + "\\game", directory_.string() + "/GAME", std::string("game")}) {
     const ProgramRun run = run_program(directory_, {argument});
     EXPECT_EQ(run.status, 0) << argument << ": " << run.errors;
-    EXPECT_EQ(run.errors, "") << argument;
+    // The record's comments cannot reach the KI2 record.
+    EXPECT_EQ(run.errors, "fumenout: 警告: " + (directory_ / "Game.Kif").string() +
+                              ": コメントは KI2 棋譜に書けません（省きます）\n")
+        << argument;
     // A new listing takes the upper-case name the old system gives it.
     ASSERT_EQ(files(), (std::vector<std::string>{"GAME.TXT", "Game.Kif"})) << argument;
-    const std::vector<std::string> lines =
-        test::filter_listing(contents_of(directory_ / "GAME.TXT"));
-    EXPECT_EQ(posix::sjis_to_utf8(lines.at(2)), "▲７六歩");
+    EXPECT_NE(posix::sjis_to_utf8(contents_of(directory_ / "GAME.TXT"))
+                  .find("\r\n第   1手    ▲ ７六歩\r\n"),
+              std::string::npos);
     fs::remove(directory_ / "GAME.TXT");
   }
 }
@@ -137,6 +166,66 @@ TEST_F(ProgramTest, TellsWhatIsWrongInJapaneseAndLeavesNoListing) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.errors,
             "fumenout: 棋譜が見つかりません: " + dos_directory() + "\\NONE (.kif .kifu .csa)\n");
+}
+
+TEST_F(ProgramTest, AnswersHelpAndVersionBeforeAnythingElse) {
+  const ProgramRun help = run_program(directory_, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.output.starts_with("使い方: fumenout 棋譜のパス(拡張子なし)\n")) << help.output;
+  EXPECT_EQ(help.errors, "");
+  const ProgramRun version = run_program(directory_, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "fumenout " SASHIROK_VERSION "\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ProgramTest, AShortPiLineIsToldAndNoOldListingSurvives) {
+  std::ofstream(directory_ / "bad.csa", std::ios::binary) << "PI8\n+\n";
+  std::ofstream(directory_ / "BAD.TXT", std::ios::binary) << "an old listing\r\n";
+  const ProgramRun run = run_program(directory_, {"bad"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "fumenout: 棋譜の誤り: " + (directory_ / "bad.csa").string() +
+                            ":1行目: PI の後の「8」が読めません\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"bad.csa"});
+}
+
+TEST_F(ProgramTest, AWritePastTheFileSizeLimitFailsCleanly) {
+  fs::copy_file(fs::path(FUMENOUT_TESTDATA) / "even.kif", directory_ / "g.kif");
+  std::ofstream(directory_ / "G.TXT", std::ios::binary) << "an old listing\r\n";
+  const ProgramRun run = run_program(directory_, {"g"}, 512);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("fumenout: 一覧を書けません: " + (directory_ / "G.TXT").string() +
+                            ": ファイルが大きすぎます\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
+}
+
+TEST_F(ProgramTest, AnEndSignalWhileTheListingIsWrittenLeavesNoFileBehind) {
+  // A long game (kings walking to and fro), so that writing its listing takes
+  // a while; the signal comes as soon as the new file shows.
+  std::string record;
+  const char* const walk[] = {"５八玉(59)", "５二玉(51)", "５九玉(58)", "５一玉(52)"};
+  for (int move = 1; move <= 200000; ++move)
+    record += std::to_string(move) + " " + walk[(move - 1) % 4] + "\n";
+  std::ofstream(directory_ / "g.kif", std::ios::binary) << record;
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    std::ofstream(directory_ / "G.TXT", std::ios::binary) << "an old listing\r\n";
+    int output = -1, errors = -1;
+    const pid_t child = start_program(directory_, {"g"}, output, errors);
+    for (bool running = true; running && !caught;) {
+      for (const std::string& name : files())
+        if (name.ends_with(".tmp")) caught = ::kill(child, SIGTERM) == 0;
+      siginfo_t info{};
+      running = ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+    const ProgramRun run = finish_program(child, output, errors);
+    if (!caught) continue;
+    EXPECT_EQ(run.status, -SIGTERM);
+    EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
+  }
+  EXPECT_TRUE(caught) << "the signal never came while the listing was written";
 }
 
 }  // namespace

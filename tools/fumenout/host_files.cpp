@@ -1,10 +1,15 @@
 #include "host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace sashirok::fumenout {
 
@@ -43,7 +48,80 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+// The file replace_file is writing, for the signal handler to remove: set
+// and cleared with the end signals blocked, so the handler never sees half a
+// name or a name whose file is not ours.
+char temporary_path[PATH_MAX];
+volatile std::sig_atomic_t temporary_armed = 0;
+
+// The signals whose default ends the process (SIGKILL and SIGSTOP aside).
+constexpr int kEndSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+                               SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS,
+                               SIGSEGV, SIGBUS,  SIGABRT,   SIGFPE,  SIGILL};
+
+void end_by_signal(int signal_number) {
+  if (temporary_armed) ::unlink(temporary_path);
+  // Blocked while this handler runs: delivered by its default as it returns
+  // (or, for a fault, when the faulting instruction runs again).
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Blocks the end signals for the life of the object.
+class EndSignalsBlocked {
+ public:
+  EndSignalsBlocked() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (const int signal_number : kEndSignals) sigaddset(&all, signal_number);
+    ::sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~EndSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
+  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
+
+void take_over_end_signals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal_number : kEndSignals) {
+    struct sigaction action {};
+    if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = end_by_signal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int list_directory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(directory);
+  return error;
+}
 
 bool is_regular_file(const std::string& path) {
   struct stat status;
@@ -74,20 +152,31 @@ int replace_file(const std::string& path, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    if (temporary.size() >= sizeof temporary_path) return ENAMETOOLONG;
+    const EndSignalsBlocked blocked;
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return errno;
+    if (fd >= 0) {
+      std::memcpy(temporary_path, temporary.c_str(), temporary.size() + 1);
+      temporary_armed = 1;
+    }
   }
   if (fd < 0) return EEXIST;
   Descriptor file(fd);
   int error = write_all(file.get(), bytes);
   const int closing = file.close();
   if (error == 0) error = closing;
+  const EndSignalsBlocked blocked;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
+  temporary_armed = 0;
   return error;
 }
 
-void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+int remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
+  return errno;
+}
 
 std::string error_text(int error) {
   switch (error) {

@@ -142,12 +142,20 @@ class KifReader {
   int handicap_line_ = 0;
   std::optional<GameBuilder> game_;
   int last_number_ = 0;
+  bool seen_game_ = false;       // a line of a game record: players, board, moves
+  bool handicap_names_ = false;  // 下手 and 上手 instead of 先手 and 後手
+  bool variations_ = false;
+  bool comments_ = false;
 };
 
 bool KifReader::read_line(std::string_view line, int number) {
   line_ = number;
   line = trim_end(line);
-  if (line.starts_with("変化：")) return false;
+  if (line.starts_with("変化：")) {
+    variations_ = true;
+    return false;
+  }
+  if (line.starts_with("*") && trim(line.substr(1)).size() > 0) comments_ = true;
   if (line.empty() || line[0] == '#' || line[0] == '*' || line[0] == '&') return true;
 
   // A move line: its number, blanks, then the move.
@@ -160,6 +168,8 @@ bool KifReader::read_line(std::string_view line, int number) {
       (digits == rest.size() || skip_blanks(rest.substr(digits)).size() < rest.size() - digits)) {
     const int move_number = std::stoi(std::string(rest.substr(0, digits)));
     const std::string_view body = skip_blanks(rest.substr(digits));
+    seen_game_ = true;
+    if (line.ends_with('+')) variations_ = true;  // a move where a variation branches off
     for (const std::string_view ending : kEndings)
       if (body.starts_with(ending)) return false;
     read_move(move_number, body);
@@ -169,28 +179,38 @@ bool KifReader::read_line(std::string_view line, int number) {
 
   if (line[0] == '|') {
     read_board_row(line);
+    seen_game_ = true;
   } else if (const std::size_t colon = line.find(kColon); colon != std::string_view::npos) {
     read_header(trim(line.substr(0, colon)), trim(line.substr(colon + kColon.size())));
   } else if (line == "先手番" || line == "下手番") {
     turn_ = Side::black;
+    seen_game_ = true;
   } else if (line == "後手番" || line == "上手番") {
     turn_ = Side::white;
+    seen_game_ = true;
+  } else if (line.starts_with("手数----")) {
+    seen_game_ = true;
   }
   return true;
 }
 
 void KifReader::read_header(std::string_view key, std::string_view value) {
-  if (key == "先手" || key == "下手")
-    black_name_ = std::string(value);
-  else if (key == "後手" || key == "上手")
-    white_name_ = std::string(value);
-  else if (key == "手合割") {
+  if (key == "先手" || key == "後手") {
+    (key == "先手" ? black_name_ : white_name_) = std::string(value);
+  } else if (key == "下手" || key == "上手") {
+    (key == "下手" ? black_name_ : white_name_) = std::string(value);
+    handicap_names_ = true;
+  } else if (key == "手合割") {
     handicap_ = std::string(value);
     handicap_line_ = line_;
-  } else if (key == "先手の持駒" || key == "下手の持駒")
+  } else if (key == "先手の持駒" || key == "下手の持駒") {
     read_hand(Side::black, value);
-  else if (key == "後手の持駒" || key == "上手の持駒")
+  } else if (key == "後手の持駒" || key == "上手の持駒") {
     read_hand(Side::white, value);
+  } else {
+    return;  // 開始日時, 棋戦 and the like tell nothing of the game
+  }
+  seen_game_ = true;
 }
 
 void KifReader::read_hand(Side side, std::string_view value) {
@@ -248,7 +268,7 @@ void KifReader::start_game() {
     start = Position::standard();
   }
   start.set_to_move(turn_.value_or(handicapped ? Side::white : Side::black));
-  game_.emplace(start, diagram_rows_ > 0 ? diagram_line_ : handicap_ ? handicap_line_ : line_);
+  game_.emplace(start);
 }
 
 void KifReader::read_move(int move_number, std::string_view body) {
@@ -295,8 +315,17 @@ void KifReader::read_move(int move_number, std::string_view body) {
 }
 
 Record KifReader::finish() && {
+  // Random bytes, an empty file or text of another kind holds none of it.
+  if (!seen_game_) throw MalformedRecord(0, "KIF の棋譜として読める行がありません");
   if (!game_) start_game();
-  return std::move(*game_).finish(std::move(black_name_), std::move(white_name_));
+  Record record = std::move(*game_).finish(std::move(black_name_), std::move(white_name_));
+  if (handicap_ && *handicap_ != "平手" && diagram_rows_ == 0)
+    record.handicap = *handicap_;
+  else if (!handicap_ && handicap_names_ && diagram_rows_ == 0)
+    record.handicap.emplace();
+  record.variations = variations_;
+  record.comments = comments_;
+  return record;
 }
 
 }  // namespace

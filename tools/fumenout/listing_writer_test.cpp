@@ -25,7 +25,7 @@ std::vector<std::string> in_utf8(const std::vector<std::string>& lines) {
 
 Record record_of(std::string black, std::string white, Position start,
                  const std::vector<std::string_view>& moves) {
-  GameBuilder game(start, 1);
+  GameBuilder game(start);
   for (const std::string_view move : moves) game.play(move_of(move), 1);
   return std::move(game).finish(std::move(black), std::move(white));
 }

@@ -73,10 +73,11 @@ std::string start_fault_text(const PositionFault& fault, const Position& positio
 
 std::string side_text(Side side) { return side == Side::black ? "先手" : "後手"; }
 
-GameBuilder::GameBuilder(const Position& start, int line) : position_(start) {
+GameBuilder::GameBuilder(const Position& start) : position_(start) {
   const PositionFault fault = start.check_start();
   if (fault.kind != PositionFault::Kind::none)
-    throw MalformedRecord(line, start_fault_text(fault, start));
+    record_.warnings.push_back(start_fault_text(fault, start) +
+                               "（対局では現れない局面ですが、そのまま読みます）");
   record_.start = start;
 }
 

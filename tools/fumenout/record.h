@@ -8,7 +8,8 @@
 #include "shogi/board.h"
 
 // A game record as the readers give it: the players, the starting position
-// and the main line of moves, each move checked against the board.
+// and the main line of moves, each move checked against the board, and what
+// else the record held that a listing has no place for.
 namespace sashirok::fumenout {
 
 struct Record {
@@ -16,6 +17,13 @@ struct Record {
   std::string white_name;  // 後手, or 上手
   Position start;
   std::vector<Move> moves;
+  // A handicap game: the handicap's name (香落ち), empty when the record
+  // names none (only 下手 and 上手, or pieces taken off a CSA PI line).
+  std::optional<std::string> handicap;
+  bool variations = false;
+  bool comments = false;
+  // Japanese (UTF-8): a starting position no game reaches, read as it is.
+  std::vector<std::string> warnings;
 };
 
 // A record that is not a game this tool can read: the line (from 1; 0 when
@@ -34,8 +42,9 @@ class MalformedRecord : public std::exception {
 // Builds a record's game move by move, refusing what the board does not allow.
 class GameBuilder {
  public:
-  // Refuses a position that cannot start a game; `line` is where it was given.
-  GameBuilder(const Position& start, int line);
+  // Any position can start a record (composed problems put pieces where no
+  // game could); one that no game reaches is warned of, not refused.
+  explicit GameBuilder(const Position& start);
 
   // Checks `move` (the record's line `line`) and plays it.
   void play(const Move& move, int line);

@@ -11,6 +11,8 @@ namespace sashirok::fumenout {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndian = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndian = "\xFE\xFF";
 constexpr std::string_view kFullWidthSpace = "　";
 constexpr std::string_view kGeta = "\x81\xAC";  // 〓, the usual mark of a missing character
 
@@ -43,6 +45,50 @@ std::size_t utf8_length(std::string_view bytes) {
   return length;
 }
 
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 after its byte-order mark, as UTF-8. A cut unit or a lone surrogate
+// is a malformed record, told by the line it stands on.
+std::string utf16_text(std::string_view units, bool big_endian) {
+  std::string out;
+  int line = 1;
+  const auto unit = [&](std::size_t at) {
+    const auto first = static_cast<unsigned char>(units[at]);
+    const auto second = static_cast<unsigned char>(units[at + 1]);
+    return static_cast<char32_t>(big_endian ? first << 8 | second : second << 8 | first);
+  };
+  for (std::size_t at = 0; at < units.size(); at += 2) {
+    if (at + 1 >= units.size()) throw MalformedRecord(line, "UTF-16 の文字が途中で切れています");
+    char32_t code = unit(at);
+    if (code >= 0xD800 && code <= 0xDBFF && at + 3 < units.size() && unit(at + 2) >= 0xDC00 &&
+        unit(at + 2) <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+      at += 2;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      throw MalformedRecord(line, "UTF-16 の文字として読めないバイトがあります");
+    }
+    if (code == '\n') ++line;
+    append_utf8(out, code);
+  }
+  return out;
+}
+
 bool is_blank_at(std::string_view text, std::size_t at) {
   return text[at] == ' ' || text[at] == '\t';
 }
@@ -59,6 +105,8 @@ bool is_utf8(std::string_view bytes) {
 }
 
 std::string record_text(std::string_view bytes, bool utf8_only) {
+  if (bytes.starts_with(kUtf16LittleEndian)) return utf16_text(bytes.substr(2), false);
+  if (bytes.starts_with(kUtf16BigEndian)) return utf16_text(bytes.substr(2), true);
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     bytes.remove_prefix(kByteOrderMark.size());
   if (is_utf8(bytes)) return std::string(bytes);

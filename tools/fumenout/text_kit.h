@@ -8,9 +8,11 @@
 // without minding character boundaries, and every Shift-JIS text has a form.
 namespace sashirok::fumenout {
 
-// The record's text in UTF-8, without a byte-order mark. Bytes that are valid
-// UTF-8 are taken as UTF-8, any others as Shift-JIS; with `utf8_only` (a
-// .kifu record) bytes that are not valid UTF-8 are a malformed record.
+// The record's text in UTF-8, without a byte-order mark. A record that starts
+// with a UTF-16 byte-order mark (either byte order) is UTF-16; otherwise bytes
+// that are valid UTF-8 are taken as UTF-8, any others as Shift-JIS; with
+// `utf8_only` (a .kifu record) bytes that are not valid UTF-8 are a malformed
+// record.
 std::string record_text(std::string_view bytes, bool utf8_only);
 
 bool is_utf8(std::string_view bytes);

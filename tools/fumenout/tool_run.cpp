@@ -1,50 +1,93 @@
 #include "tool_run.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "csa_reader.h"
 #include "host_files.h"
 #include "kif_reader.h"
 #include "listing_writer.h"
+#include "platform/dos_names.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/shift_jis.h"
 #include "text_kit.h"
 
 namespace sashirok::fumenout {
 
 namespace {
 
-enum class Format { csa, kif, kifu };
+enum class Format { kif, kifu, csa };  // in the order they are looked for
 
 struct FoundRecord {
   std::string path;
   Format format;
 };
 
+// A record path cut after its last separator: the directory, as the old
+// system names it ("C:\REC\", "rec/" or empty), and the record name.
+struct RecordPlace {
+  std::string directory;
+  std::string name;
+};
+
+RecordPlace place_of(std::string_view record_path) {
+  std::size_t name_at = record_path.size() >= 2 && record_path[1] == ':' ? 2 : 0;
+  for (std::size_t at = 0; at < record_path.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(record_path[at]);
+    if (shift_jis::is_lead_byte(byte))
+      ++at;
+    else if (byte == '\\' || byte == '/')
+      name_at = at + 1;
+  }
+  return {std::string(record_path.substr(0, name_at)), std::string(record_path.substr(name_at))};
+}
+
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
   return out;
 }
 
-// The record in the first extension found. A host entry is found by its
-// old-system form, so "g123.kif" also finds "G123.KIFU" (both G123.KIF); the
-// extension the entry really has decides the format.
-std::optional<FoundRecord> find_record(std::string_view record_path,
-                                       const HostPathOf& host_path_of) {
-  for (const std::string_view extension : kRecordExtensions) {
-    const std::optional<std::string> path =
-        host_path_of(std::string(record_path) + std::string(extension));
-    if (!path || !is_regular_file(*path)) continue;
-    const std::size_t dot = path->rfind('.');
-    const std::string real = dot == std::string::npos || path->find('/', dot) != std::string::npos
-                                 ? std::string()
-                                 : lower(path->substr(dot));
-    if (real == ".csa") return FoundRecord{*path, Format::csa};
-    if (real == ".kif") return FoundRecord{*path, Format::kif};
-    if (real == ".kifu") return FoundRecord{*path, Format::kifu};
-  }
+std::optional<Format> format_of_extension(std::string_view host_name) {
+  const std::size_t dot = host_name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string extension = lower(host_name.substr(dot));
+  for (std::size_t i = 0; i < std::size(kRecordExtensions); ++i)
+    if (extension == kRecordExtensions[i]) return static_cast<Format>(i);
   return std::nullopt;
+}
+
+// The old-system form of a host entry's name; nothing for one that has none
+// (not UTF-8, no Shift-JIS form, two dots), which no old name can find.
+std::optional<std::string> dos_form_of_entry(const std::string& host_name) {
+  const std::optional<std::string> sjis = posix::utf8_to_sjis(host_name);
+  if (!sjis) return std::nullopt;
+  return platform::dos_component(*sjis);
+}
+
+std::string join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path.append(name);
+}
+
+// What the record held that its KI2 record cannot: the KI2 record has the
+// two names and the moves, and a reader takes it for an even game.
+std::vector<std::string> untold_parts(const Record& record) {
+  std::vector<std::string> warnings;
+  if (record.handicap)
+    warnings.push_back(
+        (record.handicap->empty() ? std::string("駒落ち") : "手合割「" + *record.handicap + "」") +
+        "は KI2 棋譜に書けません（KI2 棋譜は平手の対局として読まれます）");
+  else if (!(record.start == Position::standard()))
+    warnings.push_back(
+        "平手以外の開始局面（盤面図や CSA の局面）は KI2 棋譜に書けません（KI2 "
+        "棋譜は平手の初形から読まれます）");
+  if (record.variations) warnings.push_back("変化は KI2 棋譜に書けません（本譜だけを書きます）");
+  if (record.comments) warnings.push_back("コメントは KI2 棋譜に書けません（省きます）");
+  return warnings;
 }
 
 }  // namespace
@@ -52,37 +95,89 @@ std::optional<FoundRecord> find_record(std::string_view record_path,
 ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   ToolRun result;
   const std::string shown_path = posix::sjis_to_utf8(record_path);
-  const std::optional<std::string> listing_path =
-      host_path_of(std::string(record_path) + std::string(kListingExtension));
   auto fail = [&](std::string message) {
-    if (listing_path && is_regular_file(*listing_path)) remove_file(*listing_path);
     result.status = Status::failed;
     result.messages.push_back(std::move(message));
     return result;
   };
 
-  const std::optional<FoundRecord> record = find_record(record_path, host_path_of);
+  const RecordPlace place = place_of(record_path);
+  const std::optional<std::string> directory = host_path_of(place.directory + ".");
+  if (!directory || !is_directory(*directory))
+    return fail("棋譜のディレクトリが見つかりません: " + shown_path);
+  std::vector<std::string> entries;
+  if (const int error = list_directory(*directory, entries); error != 0)
+    return fail("棋譜のディレクトリを読めません: " + *directory + ": " + error_text(error));
+  std::sort(entries.begin(), entries.end());
+
+  // A name that no 8.3 form holds cannot have a listing the conversion run
+  // could open, so there is nothing to remove for it.
+  const std::string shown_name = posix::sjis_to_utf8(place.name);
+  if (place.name.empty()) return fail("棋譜の名前がありません: " + shown_path);
+  const std::optional<std::string> name_form = platform::dos_component(place.name);
+  if (!name_form) return fail("棋譜の名前に使えない文字があります: " + shown_path);
+  if (const std::size_t dot = name_form->find('.'); dot != std::string::npos)
+    return fail(
+        "棋譜の名前「" + shown_name +
+        "」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: 古いシステムの規則では「" +
+        posix::sjis_to_utf8(name_form->substr(0, dot)) +
+        "」で探すことになり、別の棋譜と取り違えかねないので読みません。名前を短くするか、"
+        "sashirok-batch で変換してください");
+  const std::string listing_form =
+      *platform::dos_component(place.name + std::string(kListingExtension));
+
+  // Before anything else, every entry the conversion run could open as this
+  // listing goes, so that whatever ends this run, it never converts an old one.
+  for (const std::string& entry : entries) {
+    if (dos_form_of_entry(entry) != listing_form) continue;
+    if (const int error = remove_file(join(*directory, entry)); error != 0)
+      return fail("古い一覧を消せません: " + join(*directory, entry) + ": " + error_text(error));
+  }
+
+  // The record: by extension in the order looked for; of one extension, the
+  // entry named as the path names it, else the first in byte order.
+  std::optional<FoundRecord> record;
+  int best_rank = 0;
+  for (const std::string& entry : entries) {
+    const std::optional<Format> format = format_of_extension(entry);
+    const std::optional<std::string> form = dos_form_of_entry(entry);
+    if (!format || !form || form->substr(0, form->rfind('.')) != *name_form) continue;
+    const std::string path = join(*directory, entry);
+    if (!is_regular_file(path)) continue;
+    const std::optional<std::string> sjis = posix::utf8_to_sjis(entry);
+    const bool exact =
+        sjis && *sjis == place.name + std::string(kRecordExtensions[static_cast<int>(*format)]);
+    const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);
+    if (!record || rank < best_rank) {
+      record = FoundRecord{path, *format};
+      best_rank = rank;
+    }
+  }
   if (!record) return fail("棋譜が見つかりません: " + shown_path + " (.kif .kifu .csa)");
+
   std::string bytes;
   if (const int error = read_file(record->path, kRecordSizeLimit, bytes); error != 0)
     return fail("棋譜を読めません: " + record->path + ": " + error_text(error));
-
   Listing listing;
+  Record game;
   try {
     const std::string text = record_text(bytes, record->format == Format::kifu);
-    listing = make_listing(record->format == Format::csa ? read_csa(text) : read_kif(text));
+    game = record->format == Format::csa ? read_csa(text) : read_kif(text);
+    listing = make_listing(game);
   } catch (const MalformedRecord& malformed) {
     const std::string where =
         malformed.line() > 0 ? ":" + std::to_string(malformed.line()) + "行目" : std::string();
     return fail("棋譜の誤り: " + record->path + where + ": " + malformed.what());
   }
-  for (std::string& warning : listing.warnings)
+  std::vector<std::string> warnings = untold_parts(game);
+  warnings.insert(warnings.end(), game.warnings.begin(), game.warnings.end());
+  warnings.insert(warnings.end(), listing.warnings.begin(), listing.warnings.end());
+  for (std::string& warning : warnings)
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
-  if (!listing_path)
-    return fail("一覧の名前が作れません: " + shown_path + std::string(kListingExtension));
-  if (const int error = replace_file(*listing_path, listing.bytes); error != 0)
-    return fail("一覧を書けません: " + *listing_path + ": " + error_text(error));
+  const std::string listing_path = join(*directory, posix::sjis_to_utf8(listing_form));
+  if (const int error = replace_file(listing_path, listing.bytes); error != 0)
+    return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;
 }
 

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "filter_model.h"
-#include "platform/posix/terminal_text.h"
-
 namespace sashirok::fumenout {
 namespace {
 
@@ -29,11 +26,8 @@ void write(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+std::string testdata(const std::string& name) {
+  return contents_of(fs::path(FUMENOUT_TESTDATA) / name);
 }
 
 // A directory of its own for each test, and host paths that are the names.
@@ -46,19 +40,11 @@ class ToolRunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(directory_); }
 
-  void put_record(const std::string& testdata_name, const std::string& as) {
-    fs::copy_file(fs::path(FUMENOUT_TESTDATA) / testdata_name, directory_ / as);
-  }
-  ToolRun run_g() {
-    return run_tool((directory_ / "g").string(),
-                    [](std::string_view name) { return std::string(name); });
-  }
-  // What the conversion run would make of the listing.
-  std::vector<std::string> filtered() {
-    std::vector<std::string> lines;
-    for (const std::string& line : test::filter_listing(contents_of(directory_ / "g.txt")))
-      lines.push_back(posix::sjis_to_utf8(line));
-    return lines;
+  ToolRun run(const std::string& name = "g") {
+    // The record directory is asked for as "DIR/.".
+    return run_tool((directory_ / name).string(), [](std::string_view path) {
+      return std::string(path.ends_with("/.") ? path.substr(0, path.size() - 2) : path);
+    });
   }
   std::vector<std::string> files() {
     std::vector<std::string> names;
@@ -67,98 +53,205 @@ class ToolRunTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
 
   fs::path directory_;
 };
 
-TEST_F(ToolRunTest, WholeRecordsComeThroughTheFilterAsKi2) {
-  for (const auto& [record, extension] : std::vector<std::pair<std::string, std::string>>{
-           {"even.kif", ".kif"},        // Shift-JIS, CR LF
-           {"even.csa", ".csa"},        // the same game in CSA
-           {"handicap.kifu", ".kifu"},  // UTF-8, two pieces off
-           {"diagram.kif", ".kif"},     // UTF-8 with a byte-order mark, a board diagram
-       }) {
+TEST_F(ToolRunTest, EveryEntryThatCouldBeTheListingGoesBeforeAnythingElse) {
+  // All four have the old-system form G.TXT, so the conversion run could
+  // open any of them as the listing.
+  const std::vector<std::string> old_listings = {"g.txt", "G.TXT", "g.Txt", "g.txtold"};
+  struct Case {
+    const char* what;
+    std::string record_name;
+    std::string record;
+    std::vector<std::string> left;
+  } const cases[] = {
+      {"converted", "g.kif", testdata("even.kif"), {"G.TXT", "g.kif"}},
+      {"no record", "other.kif", testdata("even.kif"), {"other.kif"}},
+      {"malformed", "g.csa", "PI8\n+\n", {"g.csa"}},
+      {"empty KIF", "g.kif", "", {"g.kif"}},
+  };
+  for (const Case& c : cases) {
     fs::remove_all(directory_);
     fs::create_directory(directory_);
-    put_record(record, "g" + extension);
-    const ToolRun run = run_g();
-    EXPECT_EQ(run.status, Status::converted) << record;
-    const std::string expected = record.substr(0, record.find('.')) + ".expected";
-    EXPECT_EQ(filtered(), lines_of(contents_of(fs::path(FUMENOUT_TESTDATA) / expected))) << record;
-    EXPECT_EQ(files(), (std::vector<std::string>{"g" + extension, "g.txt"})) << record;
+    for (const std::string& name : old_listings) write(directory_ / name, "an old listing\r\n");
+    write(directory_ / "g.txt.old", "not a listing: no old-system form");
+    write(directory_ / c.record_name, c.record);
+    run();
+    std::vector<std::string> left = c.left;
+    left.push_back("g.txt.old");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(files(), left) << c.what;
+    if (fs::exists(directory_ / "G.TXT")) {
+      EXPECT_TRUE(contents_of(directory_ / "G.TXT").starts_with("\x90\xE6\x8E\xE8\x81\x46"));
+    }
   }
 }
 
-TEST_F(ToolRunTest, TheListingIsShiftJisWithCrLfAndNothingElse) {
-  put_record("even.kif", "g.kif");
-  run_g();
-  const std::string listing = contents_of(directory_ / "g.txt");
-  ASSERT_TRUE(listing.ends_with("\r\n"));
-  std::size_t lines = 0;
-  for (std::size_t at = 0; (at = listing.find('\n', at)) != std::string::npos; ++at) {
-    EXPECT_EQ(listing[at - 1], '\r');
-    ++lines;
+TEST_F(ToolRunTest, FindsTheRecordByExtensionInOrderAndTheExactNameFirst) {
+  struct Case {
+    std::vector<std::string> records;
+    std::string read;
+  } const cases[] = {
+      {{"g.csa", "g.kifu", "g.kif"}, "g.kif"},
+      {{"g.csa", "g.kifu"}, "g.kifu"},
+      {{"G.CSA"}, "G.CSA"},
+      {{"G.KIF", "g.kif"}, "g.kif"},   // named exactly
+      {{"G.KIF", "g.Kif"}, "G.KIF"},   // else the first in byte order
+      {{"g.kifx", "g.csa"}, "g.csa"},  // G.KIF too, but no record's extension
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(directory_);
+    fs::create_directory(directory_);
+    // Each record is malformed at a line of its own number, so the message
+    // tells which one was read.
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+      write(directory_ / c.records[i], std::string(i, '\n') + "PI\n+\nX\n");
+    const ToolRun outcome = run();
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_TRUE(outcome.messages[0].starts_with("棋譜の誤り: " + path(c.read) + ":"))
+        << outcome.messages[0];
   }
-  EXPECT_EQ(lines, 2u + 41u);
-  EXPECT_EQ(test::read_items(listing).size(), lines);
 }
 
-TEST_F(ToolRunTest, KifIsTakenBeforeKifuAndCsa) {
-  put_record("handicap.kifu", "g.kifu");
-  put_record("even.csa", "g.csa");
-  run_g();
-  EXPECT_EQ(filtered().front(), "先手：下手の人");
-  put_record("diagram.kif", "g.kif");
-  run_g();
-  EXPECT_EQ(filtered().front(), "先手：甲");
+TEST_F(ToolRunTest, ANameThatDoesNotFitEightDotThreeIsRefusedByName) {
+  write(directory_ / "20240501_taro.kif", testdata("even.kif"));
+  write(directory_ / "20240501.kif", testdata("even.kif"));
+  const ToolRun outcome = run("20240501_taro");
+  EXPECT_EQ(outcome.status, Status::failed);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0],
+            "棋譜の名前「20240501_taro」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: "
+            "古いシステムの規則では「20240501」で探すことになり、別の棋譜と取り違えかねないので読み"
+            "ません。名前を短くするか、sashirok-batch で変換してください");
+  EXPECT_EQ(files(), (std::vector<std::string>{"20240501.kif", "20240501_taro.kif"}));
+  EXPECT_EQ(run("game.1").messages.at(0).find("棋譜の名前「game.1」は 8.3 形式に収まりません"), 0u);
 }
 
-TEST_F(ToolRunTest, AMissingRecordLeavesNoListing) {
-  write(directory_ / "g.txt", "an old listing\r\n");
-  const ToolRun run = run_g();
-  EXPECT_EQ(run.status, Status::failed);
-  ASSERT_EQ(run.messages.size(), 1u);
-  EXPECT_EQ(run.messages[0],
-            "棋譜が見つかりません: " + (directory_ / "g").string() + " (.kif .kifu .csa)");
-  EXPECT_TRUE(files().empty());
+TEST_F(ToolRunTest, AKifWithNoKifInItIsRefused) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 251);
+  for (const std::string& bytes :
+       {std::string(), binary, std::string("\r\n\r\n"), std::string("開始日時：2024/05/01\r\n")}) {
+    write(directory_ / "g.kif", bytes);
+    const ToolRun outcome = run();
+    EXPECT_EQ(outcome.status, Status::failed);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{"棋譜の誤り: " + path("g.kif") +
+                                                         ": KIF の棋譜として読める行がありません"});
+    EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
+  }
 }
 
-TEST_F(ToolRunTest, AMalformedRecordIsToldByLineAndLeavesNoListing) {
-  write(directory_ / "g.kif", "先手：甲\r\n   1 ７六歩(77)\r\n   2 ７五歩(76)\r\n");
-  write(directory_ / "g.txt", "an old listing\r\n");
-  const ToolRun run = run_g();
-  EXPECT_EQ(run.status, Status::failed);
-  ASSERT_EQ(run.messages.size(), 1u);
-  EXPECT_EQ(run.messages[0], "棋譜の誤り: " + (directory_ / "g.kif").string() +
-                                 ":3行目: 2手目: ７六の駒は後手の駒ではありません");
-  EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
+// UTF-16 with its byte-order mark, in either byte order.
+std::string utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
 }
 
-TEST_F(ToolRunTest, AKifuRecordMustBeUtf8) {
-  write(directory_ / "g.kifu", "先手：甲\n後手：\x90\xE6\n");
-  const ToolRun run = run_g();
-  EXPECT_EQ(run.status, Status::failed);
-  EXPECT_EQ(run.messages.at(0), "棋譜の誤り: " + (directory_ / "g.kifu").string() +
-                                    ":2行目: UTF-8 の文字として読めないバイトがあります");
+TEST_F(ToolRunTest, ReadsUtf16WithItsByteOrderMark) {
+  for (const bool big_endian : {false, true}) {
+    write(directory_ / "g.kif",
+          utf16(u"先手：甲𠮷\r\n後手：乙\r\n   1 ７六歩(77)\r\n", big_endian));
+    const ToolRun outcome = run();
+    EXPECT_EQ(outcome.status, Status::converted) << outcome.messages.at(0);
+    const std::string listing = contents_of(directory_ / "G.TXT");
+    // 𠮷 has no Shift-JIS form.
+    EXPECT_TRUE(listing.starts_with("\x90\xE6\x8E\xE8\x81\x46\x8D\x62\x81\xAC\r\n")) << big_endian;
+  }
+  write(directory_ / "g.kif", utf16(u"先手：甲", false) + std::string(1, '\0'));
+  EXPECT_EQ(run().messages.at(0),
+            "棋譜の誤り: " + path("g.kif") + ":1行目: UTF-16 の文字が途中で切れています");
 }
 
-TEST_F(ToolRunTest, WarnsOfAMoveItShortened) {
-  put_record("diagram.kif", "g.kif");
-  const ToolRun run = run_g();
-  EXPECT_EQ(run.status, Status::converted);
-  ASSERT_EQ(run.messages.size(), 1u);
-  EXPECT_TRUE(run.messages[0].starts_with("警告: " + (directory_ / "g.kif").string() +
-                                          ": 1手目の ５二銀右上不成"));
+TEST_F(ToolRunTest, SaysOnceOfEachKindWhatTheKi2RecordCannotHoldAndStillWritesTheListing) {
+  const std::string rows =
+      "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \n"
+      "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU\nP4 *  *  *  *  *  *  *  *  * \n"
+      "P5 *  *  *  *  *  *  *  *  * \nP6 *  *  *  *  *  *  *  *  * \n"
+      "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP8 * +KA *  *  *  *  * +HI * \n"
+      "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n";
+  const std::string handicap =
+      "手合割「二枚落ち」は KI2 棋譜に書けません（KI2 棋譜は平手の対局として読まれます）";
+  const std::string unnamed =
+      "駒落ちは KI2 棋譜に書けません（KI2 棋譜は平手の対局として読まれます）";
+  const std::string position =
+      "平手以外の開始局面（盤面図や CSA の局面）は KI2 棋譜に書けません（KI2 "
+      "棋譜は平手の初形から読まれます）";
+  const std::string variations = "変化は KI2 棋譜に書けません（本譜だけを書きます）";
+  const std::string comments = "コメントは KI2 棋譜に書けません（省きます）";
+  const std::string shortened =
+      "1手目の ５二銀右上不成 は12バイトを超えるので、「不成」を省いて ５二銀右上 と書きました";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string record;
+    std::vector<std::string> warnings;
+  } const cases[] = {
+      {"even game, no comments", "g.csa", "PI\n+\n+7776FU\n", {}},
+      {"the usual position as rows", "g.csa", rows + "+\n+7776FU\n'\n'CSA encoding=UTF-8\n", {}},
+      {"a handicap by name", "g.kifu", testdata("handicap.kifu"), {handicap}},
+      {"下手 and 上手 alone", "g.kif", "下手：甲\n上手：乙\n   1 ７六歩(77)\n", {unnamed}},
+      {"pieces off the PI line", "g.csa", "PI82HI\n-\n-5142OU\n", {unnamed}},
+      {"a board diagram", "g.kif", testdata("diagram.kif"), {position, shortened}},
+      {"a CSA position", "g.csa", "P-51OU\nP+59OU\n+\n+5958OU\n", {position}},
+      {"variations and comments, each said once",
+       "g.kif",
+       "*対局前の注釈\n   1 ７六歩(77)+\n*一手目の注釈\n   2 ３四歩(33)\n*また\n変化：2手\n"
+       "   2 ８四歩(83)\n",
+       {variations, comments}},
+      {"comments in CSA", "g.csa", "'対局の注釈\nPI\n+\n+7776FU\n'*指し手の注釈\n", {comments}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(directory_);
+    fs::create_directory(directory_);
+    write(directory_ / c.name, c.record);
+    const ToolRun outcome = run();
+    EXPECT_EQ(outcome.status, Status::converted) << c.what;
+    std::vector<std::string> expected;
+    for (const std::string& warning : c.warnings)
+      expected.push_back("警告: " + path(c.name) + ": " + warning);
+    EXPECT_EQ(outcome.messages, expected) << c.what;
+    EXPECT_TRUE(fs::exists(directory_ / "G.TXT")) << c.what;
+  }
+}
+
+TEST_F(ToolRunTest, AStartingPositionNoGameReachesIsWarnedOfAndRead) {
+  struct Case {
+    std::string record;
+    std::string warning;
+  } const cases[] = {
+      {"P+11FU\nP+59OU\nP-51OU\n+\n+5958OU\n", "開始局面の１一の歩はその先動けません"},
+      {"P+17FU16FU\nP+59OU\nP-51OU\n+\n+1615FU\n", "開始局面の１筋に先手の歩が二枚あります"},
+      {"P+59OU\n+\n+5958OU\n", ""},  // one king only: a problem's usual form
+      {"PI\nP+00HI\n+\n+7776FU\n", "開始局面の飛が多すぎます"},
+  };
+  for (const Case& c : cases) {
+    write(directory_ / "g.csa", c.record);
+    const ToolRun outcome = run();
+    EXPECT_EQ(outcome.status, Status::converted) << c.record;
+    ASSERT_EQ(outcome.messages.size(), c.warning.empty() ? 1u : 2u) << c.record;
+    if (!c.warning.empty()) {
+      EXPECT_EQ(outcome.messages[1], "警告: " + path("g.csa") + ": " + c.warning +
+                                         "（対局では現れない局面ですが、そのまま読みます）");
+    }
+  }
 }
 
 TEST_F(ToolRunTest, AListingThatCannotBeWrittenLeavesNothingBehind) {
-  put_record("even.kif", "g.kif");
-  fs::create_directory(directory_ / "g.txt");
-  const ToolRun run = run_g();
-  EXPECT_EQ(run.status, Status::failed);
-  EXPECT_TRUE(
-      run.messages.at(0).starts_with("一覧を書けません: " + (directory_ / "g.txt").string()));
-  EXPECT_EQ(files(), (std::vector<std::string>{"g.kif", "g.txt"}));
+  write(directory_ / "g.kif", testdata("even.kif"));
+  fs::create_directory(directory_ / "G.TXT");
+  fs::create_directory(directory_ / "G.TXT" / "x");
+  const ToolRun outcome = run();
+  EXPECT_EQ(outcome.status, Status::failed);
+  EXPECT_TRUE(outcome.messages.at(0).starts_with("古い一覧を消せません: " + path("G.TXT")));
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TXT", "g.kif"}));
 }
 
 }  // namespace

@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/posix/cursor_report.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/terminated.h"
+#include "platform/vt/cursor_report.h"
 
 namespace sashirok::posix {
+
+using vt::CursorReport;
+using vt::Key;
+using vt::KeyDecoder;
+using vt::kEscapeTimeout_ms;
 
 namespace {
 

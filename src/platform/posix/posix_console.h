@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/posix/key_decoder.h"
-#include "platform/posix/vt_writer.h"
 #include "platform/text_screen.h"
+#include "platform/vt/key_decoder.h"
+#include "platform/vt/vt_writer.h"
 
 namespace sashirok::posix {
 
@@ -73,8 +73,8 @@ class PosixConsole final : public platform::Console {
   int terminal_;
   bool terminal_lost_ = false;
   platform::TextScreen screen_;
-  VtWriter writer_;
-  KeyDecoder decoder_;
+  vt::VtWriter writer_;
+  vt::KeyDecoder decoder_;
   std::deque<unsigned char> keys_;
   bool taken_over_ = false;
   // The run's cursor form and visibility while a command runs.

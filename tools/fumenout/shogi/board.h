@@ -153,8 +153,10 @@ class Position {
   // Plays a move that check() allows; the side to move passes to the opponent.
   void play(const Move& move);
 
-  // What keeps this position from starting a game.
+  // What keeps this position from being reached in a game.
   PositionFault check_start() const;
+
+  friend bool operator==(const Position&, const Position&) = default;
 
  private:
   static int index(Square square) { return (square.rank - 1) * 9 + (square.file - 1); }

@@ -41,17 +41,17 @@
 // its own key (CTRL+A is 01, RETURN is 0D). Typed UTF-8 becomes its Shift-JIS
 // bytes, one key per character; a character with no Shift-JIS form, or bytes
 // that are not UTF-8, give the bell.
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/utf8.h"
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 namespace {
 
@@ -340,7 +340,7 @@ void KeyDecoder::add_utf8(char byte) {
   }
   pending_ += byte;
   if (--utf8_left_ > 0) return;
-  const std::optional<std::string> sjis = utf8_to_sjis(pending_);
+  const std::optional<std::string> sjis = platform::utf8_to_sjis(pending_);
   reset();
   if (sjis && !sjis->empty()) emit(*sjis);
   else bell();
@@ -364,4 +364,4 @@ void KeyDecoder::emit(std::string code) { sink_(Key{Key::Kind::code, std::move(c
 
 void KeyDecoder::bell() { sink_(Key{Key::Kind::bell, {}}); }
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -7,7 +7,7 @@
 // run's key table. Bytes go in, keys come out; time is the caller's: the
 // decoder holds no descriptor and reads no clock, so it can be fed any split
 // of its input.
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 // How long a lone ESC waits for the rest of a sequence before it is the
 // ESC key.
@@ -60,4 +60,4 @@ class KeyDecoder {
   int utf8_left_ = 0;           // continuation bytes still to come
 };
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -1,4 +1,4 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 namespace {
 
 // Keys written as their code bytes in hex ("FF1E"), "bell" for the bell,
@@ -206,4 +206,4 @@ TEST(KeyDecoder, PassesTextBytesOfOtherTerminals) {
 }
 
 }  // namespace
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

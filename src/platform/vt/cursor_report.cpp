@@ -1,8 +1,8 @@
-#include "platform/posix/cursor_report.h"
+#include "platform/vt/cursor_report.h"
 
 #include <algorithm>
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 namespace {
 
@@ -87,4 +87,4 @@ void CursorReport::give_up_candidate() {
   column_ = 0;
 }
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -1,10 +1,10 @@
-#include "platform/posix/cursor_report.h"
+#include "platform/vt/cursor_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 namespace {
 
 CursorReport::Status feed(CursorReport& report, std::string_view bytes) {
@@ -49,4 +49,4 @@ TEST(CursorReport, TimesOutKeepingEveryKey) {
 }
 
 }  // namespace
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -7,7 +7,7 @@
 
 // The bytes that mirror the text screen on a VT-compatible terminal. Pure:
 // the writer gathers bytes, the console writes them out.
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 class VtWriter {
  public:
@@ -51,4 +51,4 @@ class VtWriter {
   std::optional<platform::Position> at_;
 };
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -5,7 +5,7 @@
 // The terminal's answer to the cursor-position query (ESC [ 6 n), ESC [ line
 // ; column R, picked out of what the keyboard sends meanwhile. Bytes and the
 // time go in; no descriptor, no clock.
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 inline constexpr int kCursorReportTimeout_ms = 500;
 
@@ -48,4 +48,4 @@ class CursorReport {
   int column_ = 0;
 };
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

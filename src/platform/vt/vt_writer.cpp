@@ -30,15 +30,15 @@
 // the cursor is placed again, and a double-byte one has its second cell
 // blanked first, so the terminal's cursor and cells never drift from the
 // model's whichever width it chose.
-#include "platform/posix/vt_writer.h"
+#include "platform/vt/vt_writer.h"
 
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/utf8.h"
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 
 namespace {
 
@@ -79,7 +79,7 @@ Glyph single_glyph(unsigned char byte, bool utf8) {
   if (byte >= 0x20 && byte <= 0x7E) return {std::string(1, static_cast<char>(byte)), true};
   if (byte >= 0xA1 && byte <= 0xDF) {
     const std::string sjis(1, static_cast<char>(byte));
-    return {utf8 ? sjis_to_utf8(sjis) : sjis, false};
+    return {utf8 ? platform::sjis_to_utf8(sjis) : sjis, false};
   }
   return {utf8 ? std::string(platform::single_byte_mark(byte)) : std::string("?"), true};
 }
@@ -91,7 +91,7 @@ Glyph double_glyph(unsigned char lead, unsigned char trail, bool utf8) {
     return {valid_trail ? sjis : std::string("??"), false};
   }
   // A pair that is no character must not put a control byte on the terminal.
-  std::string text = sjis_to_utf8(sjis);
+  std::string text = platform::sjis_to_utf8(sjis);
   const std::optional<char32_t> c = utf8::only_character(text);
   if (!c || *c < 0x80) return {std::string(kReplacement), false};
   return {std::move(text), surely_wide(*c)};
@@ -218,4 +218,4 @@ void VtWriter::draw(const platform::TextScreen& screen, const platform::Span& sp
   }
 }
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

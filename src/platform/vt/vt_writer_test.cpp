@@ -1,4 +1,4 @@
-#include "platform/posix/vt_writer.h"
+#include "platform/vt/vt_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 
-namespace sashirok::posix {
+namespace sashirok::vt {
 namespace {
 
 using platform::CursorForm;
@@ -155,7 +155,7 @@ void expect_mirrored(const TextScreen& screen, const MiniTerminal& terminal, con
       if (cell.kind == platform::CellKind::lead) {
         const char pair[2] = {static_cast<char>(cell.byte),
                               static_cast<char>(screen.cell({line, column + 1}).byte)};
-        expected = sjis_to_utf8(std::string_view(pair, 2));
+        expected = platform::sjis_to_utf8(std::string_view(pair, 2));
         // A pair that is no character is shown as U+FFFD, never with a
         // control byte that iconv leaves in its place.
         if (expected.find_first_of(std::string_view("\0\r\n\x1b", 4)) != std::string::npos ||
@@ -165,8 +165,9 @@ void expect_mirrored(const TextScreen& screen, const MiniTerminal& terminal, con
             << line << ";" << column + 1;
       } else if (cell.kind == platform::CellKind::single) {
         const std::string_view mark = platform::single_byte_mark(cell.byte);
-        expected = !mark.empty() ? std::string(mark)
-                                 : sjis_to_utf8(std::string(1, static_cast<char>(cell.byte)));
+        expected = !mark.empty()
+                       ? std::string(mark)
+                       : platform::sjis_to_utf8(std::string(1, static_cast<char>(cell.byte)));
       } else {
         continue;
       }
@@ -259,4 +260,4 @@ TEST(VtWriter, PassesShiftJisToATerminalThatTakesNoUtf8) {
 }
 
 }  // namespace
-}  // namespace sashirok::posix
+}  // namespace sashirok::vt

@@ -1,0 +1,354 @@
+#include "batch.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "placement.h"
+#include "private_world.h"
+#include "record_list.h"
+#include "reporter.h"
+#include "sashirok_run.h"
+
+extern char** environ;
+
+namespace sashirok::batch {
+
+namespace {
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+volatile std::sig_atomic_t end_signal = 0;
+
+extern "C" void on_end_signal(int signal) {
+  if (end_signal == 0) end_signal = signal;
+}
+extern "C" void on_child(int) {}
+
+// End signals and SIGCHLD are held back except while the batch waits, so
+// that none comes between a look at what is running and the wait.
+class Signals {
+ public:
+  Signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndSignals) sigaddset(&held, signal);
+    sigaddset(&held, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &held, &original_);
+    waiting_ = original_;
+    for (const int signal : kEndSignals) sigdelset(&waiting_, signal);
+    sigdelset(&waiting_, SIGCHLD);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_end_signal;
+    for (const int signal : kEndSignals) ::sigaction(signal, &action, nullptr);
+    action.sa_handler = on_child;
+    action.sa_flags = SA_NOCLDSTOP;
+    ::sigaction(SIGCHLD, &action, nullptr);
+    // A reader of standard error that went away is no reason to stop.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+
+  const sigset_t& original() const { return original_; }
+  void wait() const { ::sigsuspend(&waiting_); }
+
+  // Ends the process by `signal`, as it would have ended without a handler.
+  [[noreturn]] void end_by(int signal) const {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+  }
+
+ private:
+  sigset_t original_;
+  sigset_t waiting_;
+};
+
+struct Running {
+  pid_t pid = -1;
+  std::size_t record = 0;
+};
+
+class Batch {
+ public:
+  Batch(const Options& options, const Companions& companions, RecordList list)
+      : options_(options),
+        companions_(companions),
+        list_(std::move(list)),
+        reporter_(!options.quiet && ::isatty(STDERR_FILENO) == 1,
+                  list_.records.size() + list_.refusals.size()),
+        environment_(run_environment(environ, companions.command)) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+    jobs_ = options.jobs != 0 ? options.jobs : processors();
+  }
+
+  int run() {
+    for (const Refusal& refusal : list_.refusals) {
+      reporter_.say(std::string("sashirok-batch: ") + refusal.path + ": " + refusal.reason + "\n");
+      ++failed_;
+      reporter_.record_done();
+    }
+    const std::size_t worlds = std::min<std::size_t>(jobs_, list_.records.size());
+    running_.resize(worlds);
+    std::size_t next = 0;
+    std::size_t busy = 0;
+    for (;;) {
+      while (end_signal == 0 && next < list_.records.size() && busy < worlds) {
+        const std::size_t record = next++;
+        if (!to_convert(record)) continue;
+        if (!place_ && !make_place(worlds)) return kSomeFailed;
+        unsigned free = 0;
+        while (running_[free].pid > 0) ++free;
+        if (start(record, free)) ++busy;
+      }
+      if (end_signal != 0) stop(busy);
+      if (busy == 0) break;
+      int status = 0;
+      const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+      if (pid == 0 || (pid < 0 && errno == EINTR)) {
+        signals_.wait();
+        continue;
+      }
+      if (pid < 0) break;
+      for (unsigned index = 0; index < running_.size(); ++index) {
+        if (running_[index].pid != pid) continue;
+        running_[index].pid = -1;
+        --busy;
+        finish(running_[index].record, index, status);
+      }
+    }
+    reporter_.finish();
+    if (place_) place_->remove();
+    summary();
+    return failed_ > 0 ? kSomeFailed : kAllConverted;
+  }
+
+ private:
+  static unsigned processors() {
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count < 1 ? 1 : static_cast<unsigned>(std::min<long>(count, kMaxJobs));
+  }
+
+  // Whether the record is to be converted; an existing KI2 record is skipped.
+  bool to_convert(std::size_t index) {
+    const Record& record = list_.records[index];
+    struct stat info;
+    if (options_.force || ::lstat(record.output.c_str(), &info) != 0) return true;
+    skip(record);
+    return false;
+  }
+
+  void skip(const Record& record) {
+    ++skipped_;
+    if (options_.verbose)
+      reporter_.say("sashirok-batch: " + record.path + ": skipped, " + record.output + " exists\n");
+    reporter_.record_done();
+  }
+
+  bool make_place(std::size_t worlds) {
+    std::string why;
+    place_ = WorldPlace::make(world_place_candidates(), static_cast<unsigned>(worlds), why);
+    if (!place_) {
+      reporter_.finish();
+      reporter_.say("sashirok-batch: no directory for the temporary worlds (" + why +
+                    "); set TMPDIR to a directory with short names, such as /tmp\n");
+      return false;
+    }
+    if (options_.verbose && place_->parent() != world_place_candidates().front())
+      reporter_.say("sashirok-batch: temporary worlds under " + place_->parent() + " (" + why +
+                    ")\n");
+    made_.assign(worlds, false);
+    return true;
+  }
+
+  bool start(std::size_t record_index, unsigned world_index) {
+    const Record& record = list_.records[record_index];
+    std::string error;
+    if (!made_[world_index]) {
+      if (!place_->make_world(world_index, companions_.fumenout, error)) {
+        fail(record, {error}, {});
+        return false;
+      }
+      made_[world_index] = true;
+    }
+    const std::string world = place_->world(world_index);
+    const std::string link = world + "/" + kRecordStem + record.extension;
+    const std::string absolute = record.path[0] == '/' ? record.path : cwd() + "/" + record.path;
+    if (::symlink(absolute.c_str(), link.c_str()) != 0) {
+      fail(record, {link + ": " + std::strerror(errno)}, {});
+      return false;
+    }
+    const RunFiles files{world, place_->standard_input(), place_->standard_output(world_index),
+                         place_->standard_error(world_index)};
+    int spawn_error = 0;
+    const pid_t pid =
+        start_sashirok(companions_.sashirok, environment_, files, signals_.original(), spawn_error);
+    if (pid < 0) {
+      place_->clean_world(world_index);
+      fail(record, {"cannot start sashirok: " + std::string(std::strerror(spawn_error))}, {});
+      return false;
+    }
+    running_[world_index] = Running{pid, record_index};
+    return true;
+  }
+
+  void finish(std::size_t record_index, unsigned world_index, int status) {
+    const Record& record = list_.records[record_index];
+    const std::string world = place_->world(world_index);
+    const std::string ki2 = world + "/" + kWorldKi2;
+    struct stat info;
+    const bool written = ::lstat(ki2.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const Verdict verdict =
+        judge_run(status, written, read_file(place_->standard_output(world_index)),
+                  read_file(place_->standard_error(world_index)), world, record.path);
+    if (!verdict.converted) {
+      fail(record, verdict.reasons, verdict.tool_lines);
+    } else {
+      std::string error;
+      switch (place_ki2(ki2, record.output, options_.force, mode_, error)) {
+        case Placement::placed:
+          converted(record, verdict.tool_lines);
+          break;
+        case Placement::exists:
+          skip(record);
+          break;
+        case Placement::failed:
+          fail(record, {"cannot write the KI2 record: " + error}, verdict.tool_lines);
+          break;
+      }
+    }
+    place_->clean_world(world_index);
+  }
+
+  void converted(const Record& record, const std::vector<std::string>& tool_lines) {
+    ++converted_;
+    if (!options_.quiet && !tool_lines.empty())
+      reporter_.say("sashirok-batch: " + record.path + ": converted with a warning\n" +
+                    indented(tool_lines));
+    else if (options_.verbose)
+      reporter_.say("sashirok-batch: " + record.path + " -> " + record.output + "\n");
+    reporter_.record_done();
+  }
+
+  void fail(const Record& record, const std::vector<std::string>& reasons,
+            const std::vector<std::string>& tool_lines) {
+    ++failed_;
+    std::string text;
+    for (const std::string& reason : reasons)
+      text += "sashirok-batch: " + record.path + ": " + reason + "\n";
+    reporter_.say(text + indented(tool_lines));
+    reporter_.record_done();
+  }
+
+  static std::string indented(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "  " + line + "\n";
+    return text;
+  }
+
+  // Stops the conversions running, waits for them, removes the worlds and
+  // ends by the signal that came.
+  [[noreturn]] void stop(std::size_t busy) {
+    for (const Running& child : running_)
+      if (child.pid > 0) ::kill(-child.pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    bool killed = false;
+    while (busy > 0) {
+      int status = 0;
+      const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+      if (pid < 0 && errno != EINTR) break;
+      if (pid > 0) {
+        for (Running& child : running_)
+          if (child.pid == pid) {
+            child.pid = -1;
+            --busy;
+          }
+        continue;
+      }
+      if (!killed && std::chrono::steady_clock::now() >= deadline) {
+        for (const Running& child : running_)
+          if (child.pid > 0) ::kill(-child.pid, SIGKILL);
+        killed = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reporter_.finish();
+    if (place_) place_->remove();
+    if (!options_.quiet) {
+      reporter_.say("sashirok-batch: stopped by signal " + std::to_string(end_signal) + " (" +
+                    ::strsignal(end_signal) + ")\n");
+      summary();
+    }
+    signals_.end_by(end_signal);
+  }
+
+  void summary() {
+    if (options_.quiet) return;
+    reporter_.say("sashirok-batch: " + std::to_string(converted_) + " converted, " +
+                  std::to_string(failed_) + " failed, " + std::to_string(skipped_) + " skipped\n");
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char buffer[4096];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      bytes.append(buffer, count);
+    std::fclose(file);
+    return bytes;
+  }
+
+  const std::string& cwd() {
+    if (cwd_.empty()) {
+      std::error_code ignored;
+      cwd_ = std::filesystem::current_path(ignored).string();
+    }
+    return cwd_;
+  }
+
+  const Options& options_;
+  const Companions& companions_;
+  RecordList list_;
+  Signals signals_;
+  Reporter reporter_;
+  std::vector<std::string> environment_;
+  mode_t mode_ = 0644;
+  unsigned jobs_ = 1;
+  std::unique_ptr<WorldPlace> place_;
+  std::vector<bool> made_;
+  std::vector<Running> running_;
+  std::string cwd_;
+  std::size_t converted_ = 0;
+  std::size_t failed_ = 0;
+  std::size_t skipped_ = 0;
+};
+
+}  // namespace
+
+int run_batch(const Options& options, const Companions& companions) {
+  RecordList list = gather_records(options.paths, options.recursive, options.output_directory);
+  Batch batch(options, companions, std::move(list));
+  return batch.run();
+}
+
+}  // namespace sashirok::batch

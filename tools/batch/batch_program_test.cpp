@@ -1,0 +1,366 @@
+// Whole batches over the real sashirok, command and fumenout: records with
+// today's names, the KI2 records beside them or under -o, existing KI2
+// records, broken records, interrupts, and the bytes compared with those of
+// sashirok run by hand.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host_text.h"
+
+namespace sashirok::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = SASHIROK_SOURCE_DIR;
+const fs::path kGame1 = kSourceDir / "examples/records/game1.kif";  // Shift-JIS
+const fs::path kGame2 = kSourceDir / "examples/records/game2.csa";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  int status = -1;  // the exit status, or the signal negated
+  std::string standard_error;
+};
+
+// A temporary directory under /tmp (whose path has 8.3 forms), with the
+// records of a test in it and a directory of its own for TMPDIR.
+class BatchProgram : public ::testing::Test {
+ protected:
+  BatchProgram() {
+    std::string pattern = "/tmp/sbtXXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error(std::strerror(errno));
+    root_ = fs::canonical(pattern);
+    fs::create_directory(tmpdir());
+  }
+  ~BatchProgram() override { fs::remove_all(root_); }
+
+  fs::path tmpdir() const { return root_ / "tmp"; }
+
+  // Starts the batch converter in the root with `arguments`; standard error
+  // goes to a file.
+  pid_t start(const std::vector<std::string>& arguments,
+              std::vector<std::string> environment = {}) const {
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("LANG=C.UTF-8");
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; }))
+      environment.push_back("TMPDIR=" + tmpdir().string());
+    return spawn(BATCH_PROGRAM, arguments, environment, "", root_);
+  }
+
+  Outcome wait(pid_t child) const {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.standard_error = read_file(root_ / "stderr");
+    return outcome;
+  }
+
+  Outcome batch(const std::vector<std::string>& arguments,
+                std::vector<std::string> environment = {}) const {
+    return wait(start(arguments, std::move(environment)));
+  }
+
+  // What sashirok writes for `record` when a user types its name in a world
+  // of the usual shape: settings, the tools in sys/, the record in rec/ under
+  // a short name, the KI2 record in ki2/.
+  std::string by_hand(const fs::path& record) const {
+    const fs::path world = root_ / "hand";
+    fs::remove_all(world);
+    fs::create_directories(world / "rec");
+    fs::create_directories(world / "ki2");
+    fs::create_directory_symlink(SASHIROK_BIN_DIR, world / "sys");
+    write_file(world / "sashirok.env",
+               "QZSYSTEMDIR\x81\x46sys/\r\n"
+               "QZ\x82\x51\x8A\xFB\x95\x88"
+               "DIR\x81\x46rec/\r\n"
+               "KI2\x8A\xFB\x95\x88"
+               "DIR \x81\x46ki2/\r\n");
+    std::string extension = record.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    fs::copy_file(record, world / "rec" / ("game" + extension));
+    const pid_t child =
+        spawn(SASHIROK_PROGRAM, {}, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, "game\n", world);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(read_file(root_ / "stdout"), "") << record;
+    return read_file(world / "ki2/GAME.KI2");
+  }
+
+  // Every file below `directory`, relative, sorted.
+  static std::vector<std::string> files_under(const fs::path& directory) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+      if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), directory).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path root_;
+
+ private:
+  // Runs `program` in `directory`, in a session of its own, with standard
+  // input from `input` and standard output and error into files of the root.
+  pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment, const std::string& input,
+              const fs::path& directory) const {
+    write_file(root_ / "stdin", input);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env(environment);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string in = (root_ / "stdin").string(), out = (root_ / "stdout").string(),
+                      err = (root_ / "stderr").string(), cwd = directory.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setsid();
+      const int fd_in = ::open(in.c_str(), O_RDONLY);
+      const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+      ::dup2(fd_in, 0);
+      ::dup2(fd_out, 1);
+      ::dup2(fd_err, 2);
+      ::alarm(60);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return child;
+  }
+};
+
+// game1 in UTF-8, as a .kifu record is kept.
+std::string game1_in_utf8() { return platform::sjis_to_utf8(read_file(kGame1)); }
+
+TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
+  const std::string ki2 = by_hand(kGame1);
+  ASSERT_FALSE(ki2.empty());
+  const std::string record = read_file(kGame1);
+  const std::vector<std::string> records = {
+      "games/20240501_藤井_羽生.kif",
+      "games/wdoor+floodgate-300-10F+a+b+20240501.KIF",
+      "games/a game. with blanks  and dots.kif",
+      "games/sub/deeper/" + std::string(120, 'x') + " 長い名前.kif",
+  };
+  for (const std::string& name : records) write_file(root_ / name, record);
+  write_file(root_ / "games/sub/utf8 record.kifu", game1_in_utf8());
+  write_file(root_ / "games/notes.txt", "not a record");
+
+  // Without -r only the directory's own records.
+  Outcome outcome = batch({"games"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("3 converted, 0 failed, 0 skipped"), std::string::npos)
+      << outcome.standard_error;
+  EXPECT_FALSE(fs::exists(root_ / "games/sub/utf8 record.ki2"));
+
+  outcome = batch({"-r", "games"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("2 converted, 0 failed, 3 skipped"), std::string::npos)
+      << outcome.standard_error;
+  for (std::string name : records) {
+    name.replace(name.rfind('.'), std::string::npos, ".ki2");
+    EXPECT_EQ(read_file(root_ / name), ki2) << name;
+  }
+  EXPECT_EQ(read_file(root_ / "games/sub/utf8 record.ki2"), ki2);
+  EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+}
+
+TEST_F(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
+  std::vector<fs::path> records;
+  for (const fs::path& directory :
+       {kSourceDir / "tools/fumenout/testdata", kSourceDir / "examples/records"})
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      std::string extension = entry.path().extension().string();
+      if (extension == ".kif" || extension == ".kifu" || extension == ".csa")
+        records.push_back(entry.path());
+    }
+  ASSERT_GE(records.size(), 5u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // One directory a record, so that records of one stem stay apart.
+    const fs::path copy = root_ / "in" / std::to_string(i) / records[i].filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(records[i], copy);
+  }
+  const Outcome outcome = batch({"-r", "-o", "out", "in"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].string());
+    EXPECT_EQ(read_file(root_ / "out" / std::to_string(i) / (records[i].stem().string() + ".ki2")),
+              by_hand(records[i]));
+  }
+}
+
+TEST_F(BatchProgram, AnExistingKi2RecordIsSkippedUnlessForced) {
+  write_file(root_ / "g.kif", read_file(kGame1));
+  write_file(root_ / "g.ki2", "old");
+  Outcome outcome = batch({"-v", "g.kif"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.standard_error.find("g.kif: skipped, g.ki2 exists"), std::string::npos)
+      << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("0 converted, 0 failed, 1 skipped"), std::string::npos);
+  EXPECT_EQ(read_file(root_ / "g.ki2"), "old");
+
+  outcome = batch({"--force", "g.kif"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
+  EXPECT_EQ(files_under(root_ / "hand/rec"), std::vector<std::string>{"game.kif"});
+  // Nothing but the record and its KI2 record beside them.
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(root_))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("std", 0) != 0)
+      beside.push_back(entry.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"g.ki2", "g.kif"}));
+}
+
+TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
+  std::string broken = read_file(kGame1);
+  // The 5th move, on its own line, made impossible: ２五歩(26) becomes ２五歩(99).
+  const std::size_t at = broken.find("(26)");
+  ASSERT_NE(at, std::string::npos);
+  broken.replace(at, 4, "(99)");
+  const int line = 1 + static_cast<int>(std::count(broken.begin(), broken.begin() + at, '\n'));
+  write_file(root_ / "games/a.kif", read_file(kGame1));
+  write_file(root_ / "games/壊れた 棋譜.kif", broken);
+  write_file(root_ / "games/z.csa", read_file(kGame2));
+  write_file(root_ / "games/notes.txt", "not a record");
+
+  const Outcome outcome = batch({"games", "nosuch.kif", "games/notes.txt"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string& said = outcome.standard_error;
+  // sashirok's report: the listing is not there.
+  EXPECT_NE(said.find("games/壊れた 棋譜.kif: ファイルが見つかりません(ERR=53)"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("module="), std::string::npos) << said;
+  // fumenout's refusal, with the record's own path and the line.
+  EXPECT_NE(said.find("  fumenout: "), std::string::npos) << said;
+  EXPECT_NE(said.find("games/壊れた 棋譜.kif:" + std::to_string(line)), std::string::npos) << said;
+  EXPECT_EQ(said.find("BATCHREC"), std::string::npos) << said;
+  EXPECT_NE(said.find("nosuch.kif: "), std::string::npos) << said;
+  EXPECT_NE(said.find("games/notes.txt: not a record"), std::string::npos) << said;
+  EXPECT_NE(said.find("2 converted, 3 failed, 0 skipped"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(root_ / "games/a.ki2"));
+  EXPECT_TRUE(fs::exists(root_ / "games/z.ki2"));
+  EXPECT_FALSE(fs::exists(root_ / "games/壊れた 棋譜.ki2"));
+}
+
+TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
+  write_file(root_ / "games/sub/a.kif", read_file(kGame1));
+  write_file(root_ / "games/b.csa", read_file(kGame2));
+  write_file(root_ / "elsewhere/c.kif", read_file(kGame1));
+  const Outcome outcome = batch({"-r", "-o", "out/ki2", "games", "elsewhere/c.kif"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_EQ(files_under(root_ / "out"),
+            (std::vector<std::string>{"ki2/b.ki2", "ki2/c.ki2", "ki2/sub/a.ki2"}));
+  EXPECT_EQ(files_under(root_ / "games"), (std::vector<std::string>{"b.csa", "sub/a.kif"}));
+  EXPECT_EQ(read_file(root_ / "out/ki2/sub/a.ki2"), by_hand(kGame1));
+}
+
+TEST_F(BatchProgram, AnInterruptLeavesNothingBehind) {
+  const std::string ki2 = by_hand(kGame1);
+  constexpr int kRecords = 80;
+  for (int i = 0; i < kRecords; ++i)
+    write_file(root_ / "games" / ("game " + std::to_string(i) + ".kif"), read_file(kGame1));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    for (const auto& entry : fs::directory_iterator(root_ / "games"))
+      if (entry.path().extension() == ".ki2") fs::remove(entry.path());
+    const pid_t child = start({"-j", "2", "games"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto converted = [&] {
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(root_ / "games"))
+        count += entry.path().extension() == ".ki2";
+      return count;
+    };
+    while (converted() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(child, signal);
+    const Outcome outcome = wait(child);
+    EXPECT_EQ(outcome.status, -signal) << outcome.standard_error;
+    EXPECT_LT(converted(), kRecords);
+    EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+    for (const auto& entry : fs::directory_iterator(root_ / "games")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name[0], '.') << name;
+      if (entry.path().extension() == ".ki2") {
+        EXPECT_EQ(read_file(entry.path()), ki2) << name;
+      }
+    }
+  }
+}
+
+TEST_F(BatchProgram, ATemporaryDirectoryWithoutShortNamesIsPassedOver) {
+  write_file(root_ / "g.kif", read_file(kGame1));
+  const fs::path unusable = root_ / ".hidden" / "a directory with a long name";
+  fs::create_directories(unusable);
+  const Outcome outcome = batch({"-v", "g.kif"}, {"TMPDIR=" + unusable.string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("temporary worlds under /tmp"), std::string::npos)
+      << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
+  EXPECT_TRUE(fs::is_empty(unusable));
+}
+
+TEST_F(BatchProgram, CommandLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{}, 2, "no record or directory given"},
+      {{"-j", "0", "x"}, 2, "-j needs a number"},
+      {{"--jobs=many", "x"}, 2, "--jobs needs a number"},
+      {{"-o"}, 2, "-o needs a value"},
+      {{"--bogus", "x"}, 2, "unknown option '--bogus'"},
+      {{"-q", "-v", "x"}, 2, "exclude each other"},
+      {{"x.kif"}, 1, "x.kif: "},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = batch(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.said;
+    EXPECT_NE(outcome.standard_error.find(c.said), std::string::npos) << outcome.standard_error;
+  }
+  EXPECT_EQ(batch({"--help"}).status, 0);
+  EXPECT_NE(read_file(root_ / "stdout").find("Usage: sashirok-batch [OPTION]... PATH..."),
+            std::string::npos);
+  EXPECT_EQ(batch({"--version"}).status, 0);
+  EXPECT_EQ(read_file(root_ / "stdout").rfind("sashirok-batch ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace sashirok::batch

@@ -1,0 +1,88 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace sashirok::batch {
+namespace {
+
+std::optional<Options> parse(std::vector<std::string_view> arguments, std::string& error) {
+  return parse_options(arguments, error);
+}
+
+TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> output;
+    unsigned jobs;
+    bool recursive, force, quiet, verbose;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"a.kif"}, std::nullopt, 0, false, false, false, false, {"a.kif"}},
+      {{"-rf", "-j4", "-oout", "d"}, "out", 4, true, true, false, false, {"d"}},
+      {{"-r", "-j", "12", "-o", "o d", "x", "y"}, "o d", 12, true, false, false, false, {"x", "y"}},
+      {{"--recursive", "--force", "--jobs=3", "--output=o", "--quiet", "d"},
+       "o",
+       3,
+       true,
+       true,
+       true,
+       false,
+       {"d"}},
+      {{"--jobs", "2", "--output", "o", "--verbose", "d"},
+       "o",
+       2,
+       false,
+       false,
+       false,
+       true,
+       {"d"}},
+      // A value may itself begin with '-'; "--" ends the options; "-" is a path.
+      {{"-o", "-x", "--", "-r", "-"}, "-x", 0, false, false, false, false, {"-r", "-"}},
+      {{"-rj1", "d"}, std::nullopt, 1, true, false, false, false, {"d"}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::optional<Options> options = parse(c.arguments, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->output_directory, c.output);
+    EXPECT_EQ(options->jobs, c.jobs);
+    EXPECT_EQ(options->recursive, c.recursive);
+    EXPECT_EQ(options->force, c.force);
+    EXPECT_EQ(options->quiet, c.quiet);
+    EXPECT_EQ(options->verbose, c.verbose);
+    EXPECT_EQ(options->paths, c.paths);
+  }
+}
+
+TEST(Options, WrongCommandLines) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string error;
+  } cases[] = {
+      {{}, "no record or directory given"},
+      {{"-x", "d"}, "unknown option '-x'"},
+      {{"--output"}, "option --output needs a value"},
+      {{"--output=", "d"}, "option --output needs a value"},
+      {{"-o", "", "d"}, "option -o needs a directory"},
+      {{"-j", "0", "d"}, "option -j needs a number from 1 to 1024, not '0'"},
+      {{"-j1025", "d"}, "option -j needs a number from 1 to 1024, not '1025'"},
+      {{"--jobs=2x", "d"}, "option --jobs needs a number from 1 to 1024, not '2x'"},
+      {{"--force=yes", "d"}, "option --force takes no value"},
+      {{"-q", "-v", "d"}, "options -q and -v exclude each other"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(c.arguments, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Options, HelpAndVersionNeedNoPaths) {
+  std::string error;
+  EXPECT_TRUE(parse({"--help"}, error)->help);
+  EXPECT_TRUE(parse({"--version"}, error)->version);
+  EXPECT_NE(help_text(15).find("here 15)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sashirok::batch

@@ -1,0 +1,67 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The private worlds in which the batch runs sashirok: one directory of its
+// own under a temporary directory, holding the standard input every run
+// gets and one world per conversion running at a time. A world is a working
+// directory whose path sashirok can use (each component with an 8.3 form
+// that leads back to it, resolved names within 129 bytes) and holds a
+// settings file that names the world itself for all three directories and
+// fumenout reached through a link, so the values stay short whatever the
+// host's paths are.
+namespace sashirok::batch {
+
+// The name the record goes by inside a world, typed to sashirok.
+inline constexpr char kRecordStem[] = "BATCHREC";
+// What sashirok writes in the world: the KI2 record, under its upper-case name.
+inline constexpr char kWorldKi2[] = "BATCHREC.KI2";
+
+// The bytes of every world's settings file.
+std::string world_settings();
+
+// The old-system form of the host directory `directory` (absolute, no
+// symbolic links) as sashirok forms its working directory, "DIR\SUB"; nothing
+// when a component has none or the form leads to another directory.
+std::optional<std::string> directory_form(const std::string& directory);
+
+class WorldPlace {
+ public:
+  // Made under the first of `candidates` that can hold `worlds` worlds;
+  // nothing when none can, with `why` naming each candidate's fault.
+  static std::unique_ptr<WorldPlace> make(const std::vector<std::string>& candidates,
+                                          unsigned worlds, std::string& why);
+  // Removes the place with everything in it.
+  ~WorldPlace();
+  WorldPlace(const WorldPlace&) = delete;
+  WorldPlace& operator=(const WorldPlace&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& parent() const { return parent_; }
+  const std::string& standard_input() const { return standard_input_; }
+  // World `index` (from 0), made with its settings file and its link to
+  // `fumenout`; nothing, with `error`, when that fails.
+  std::optional<std::string> make_world(unsigned index, const std::string& fumenout,
+                                        std::string& error) const;
+  std::string world(unsigned index) const;
+  std::string standard_output(unsigned index) const;
+  std::string standard_error(unsigned index) const;
+  // Leaves world `index` as make_world made it.
+  void clean_world(unsigned index) const;
+  void remove();
+
+ private:
+  WorldPlace(std::string parent, std::string path);
+
+  std::string parent_;
+  std::string path_;
+  std::string standard_input_;
+};
+
+// Where worlds may go, in the order tried: TMPDIR when set, then /tmp and
+// /var/tmp.
+std::vector<std::string> world_place_candidates();
+
+}  // namespace sashirok::batch

@@ -1,0 +1,48 @@
+#pragma once
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One run of sashirok in a world, and what it came to.
+namespace sashirok::batch {
+
+struct RunFiles {
+  std::string world;            // the working directory
+  std::string standard_input;   // gives the record's name
+  std::string standard_output;  // takes the report, if any
+  std::string standard_error;   // takes what the helpers say
+};
+
+// Starts `program` in a session of its own (so it has no controlling
+// terminal and clears no screen) with `environment`, the signal mask
+// `child_mask` and every signal's default action. The child's process group
+// is its pid. -1 with `error` set when it could not start.
+pid_t start_sashirok(const std::string& program, const std::vector<std::string>& environment,
+                     const RunFiles& files, const sigset_t& child_mask, int& error);
+
+// The process environment with COMSPEC naming `command`.
+std::vector<std::string> run_environment(char** environment, const std::string& command);
+
+struct Verdict {
+  bool converted = false;
+  std::vector<std::string> reasons;     // UTF-8: the report's messages, or how sashirok ended
+  std::vector<std::string> tool_lines;  // UTF-8: the helpers' lines, with the record's path
+};
+
+// A run converted when sashirok ended normally, wrote no report and left the
+// KI2 record. `report` is sashirok's standard output (Shift-JIS), `tool_text`
+// its standard error (the helpers' lines, UTF-8 or Shift-JIS); the record's
+// name in the world is shown as `shown_path`.
+Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
+                  std::string_view tool_text, const std::string& world,
+                  const std::string& shown_path);
+
+// `text` with the record's names in the world (absolute, ./ or bare, with a
+// record extension or none) replaced by `shown_path`.
+std::string with_record_path(std::string_view text, const std::string& world,
+                             const std::string& shown_path);
+
+}  // namespace sashirok::batch
