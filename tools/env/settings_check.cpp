@@ -72,7 +72,11 @@ std::string shown(std::string_view sjis) {
   return text;
 }
 
-std::string in_quotes(std::string_view sjis) { return "\"" + shown(sjis) + "\""; }
+std::string in_quotes(std::string_view sjis) {
+  std::string text = "\"";
+  text.append(shown(sjis)).push_back('"');
+  return text;
+}
 
 // Where each character of `line` starts: true at a character's first byte.
 std::vector<bool> character_starts(std::string_view line) {
