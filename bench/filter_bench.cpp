@@ -1,11 +1,14 @@
 // The listing filter from a file on disk to a file on disk, through the POSIX
 // file services, beside plain copies of the same listing through the same
-// services. The listings are written before any benchmark runs, into a fresh
+// services and by cat. The listings are written before any benchmark runs, into a fresh
 // directory under SASHIROK_BENCH_DIR (else /tmp) that becomes the working
 // directory, so that the peak memory counters show the benchmarks alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,8 @@
 #include "platform/posix/posix_files.h"
 #include "platform/sim/sim_console.h"
 #include "platform/sim/sim_process.h"
+
+extern char** environ;
 
 namespace sashirok {
 namespace {
@@ -173,6 +178,24 @@ void copy_file(benchmark::State& state, const std::string& listing, long bytes, 
   report(state, bytes);
 }
 
+// The host's own copy of the same file, as a program: the ceiling.
+void cat_file(benchmark::State& state, const std::string& listing, long bytes) {
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "COPY.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = "/bin/cat", argument = listing;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || ::waitpid(child, &status, 0) != child || status != 0)
+      throw std::runtime_error("cat failed");
+  }
+  report(state, bytes);
+}
+
 void register_benchmarks() {
   const long small = write_listing("L10.TXT", 10 * kMiB);
   const long large = write_listing("L100.TXT", 100 * kMiB);
@@ -183,6 +206,7 @@ void register_benchmarks() {
       benchmark::RegisterBenchmark("channel_bytes/100MiB", take_bytes, "L100.TXT", large),
       benchmark::RegisterBenchmark("copy/100MiB/512B", copy_file, "L100.TXT", large, 512),
       benchmark::RegisterBenchmark("copy/100MiB/1MiB", copy_file, "L100.TXT", large, kMiB),
+      benchmark::RegisterBenchmark("cat/100MiB", cat_file, "L100.TXT", large),
   };
   for (benchmark::internal::Benchmark* b : all) b->Unit(benchmark::kMillisecond)->UseRealTime();
 }

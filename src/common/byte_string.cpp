@@ -6,9 +6,7 @@
 
 namespace sashirok {
 
-void StringStorage::claim(std::size_t length, Step step) const {
-  if (length > capacity_) raise_run_failure(ErrorNumber::out_of_string_space, step);
-}
+void StringStorage::refuse(Step step) { raise_run_failure(ErrorNumber::out_of_string_space, step); }
 
 void check_length(std::size_t length, Step step) {
   if (length > kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);

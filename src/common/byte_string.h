@@ -19,10 +19,14 @@ class StringStorage {
   explicit StringStorage(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
 
   // Raises 14 in `step` when a string of `length` bytes does not fit.
-  void claim(std::size_t length, Step step) const;
+  void claim(std::size_t length, Step step) const {
+    if (length > capacity_) refuse(step);
+  }
   std::size_t capacity() const { return capacity_; }
 
  private:
+  [[noreturn]] static void refuse(Step step);
+
   std::size_t capacity_;
 };
 

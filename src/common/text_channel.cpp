@@ -52,8 +52,10 @@ void Channels::open_channel(std::string_view name, int number, Direction directi
   if (is_device_name(name)) raise_run_failure(ErrorNumber::device_unavailable, step);
   std::string resolved;
   switch (platform::resolve_name(name, files_, resolved)) {
-    case platform::NameStatus::ok: break;
-    case platform::NameStatus::bad_name: raise_run_failure(ErrorNumber::bad_file_name, step);
+    case platform::NameStatus::ok:
+      break;
+    case platform::NameStatus::bad_name:
+      raise_run_failure(ErrorNumber::bad_file_name, step);
     case platform::NameStatus::no_current_directory:
       raise_run_failure(ErrorNumber::device_unavailable, step);
   }
@@ -67,8 +69,10 @@ void Channels::open_channel(std::string_view name, int number, Direction directi
   c = Channel{};
   c.direction = direction;
   c.resolved_name = std::move(resolved);
-  if (direction == Direction::input) open_input(c, step);
-  else open_output(c, step);
+  if (direction == Direction::input)
+    open_input(c, step);
+  else
+    open_output(c, step);
   c.open = true;
 }
 
@@ -108,12 +112,12 @@ std::optional<unsigned char> Channels::peek_byte_slowly(int number, Step step) {
   Channel& c = open_channel_of(number, Direction::input, step);
   if (c.ended) return std::nullopt;
   if (c.start == c.end && !refill(c, step)) return std::nullopt;
-  const auto byte = static_cast<unsigned char>(c.buffer[c.start]);
-  if (byte == kCtrlZ) {
+  if (c.start == c.stop) {
+    // Ctrl-Z: the channel's end, whatever follows it.
     c.ended = true;
     return std::nullopt;
   }
-  return byte;
+  return static_cast<unsigned char>(c.buffer[c.start]);
 }
 
 bool Channels::refill(Channel& c, Step step) {
@@ -122,6 +126,10 @@ bool Channels::refill(Channel& c, Step step) {
   if (!result.done()) raise_for_transfer(result, step);
   c.start = 0;
   c.end = count;
+  // Found once per block, so that taking a byte needs no test of its own.
+  const void* ctrl_z = std::memchr(c.buffer.data(), kCtrlZ, count);
+  c.stop =
+      ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - c.buffer.data()) : count;
   if (count == 0) c.ended = true;
   return count > 0;
 }
@@ -197,8 +205,8 @@ bool Channels::is_open(int number) const {
 }
 
 int Channels::open_count() const {
-  return static_cast<int>(std::count_if(channels_.begin(), channels_.end(),
-                                        [](const Channel& c) { return c.open; }));
+  return static_cast<int>(
+      std::count_if(channels_.begin(), channels_.end(), [](const Channel& c) { return c.open; }));
 }
 
 }  // namespace sashirok

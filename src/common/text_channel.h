@@ -37,19 +37,28 @@ class Channels {
   // channel's end: no byte left, or Ctrl-Z, after which the channel stays
   // at its end.
   std::optional<unsigned char> peek_byte(int number, Step step) {
-    // Inline for the byte that is in the buffer already: the item reader and
-    // read a line take every byte of the listing through here.
+    // Inline for the byte that is in the buffer already: read a line takes
+    // every byte of the settings file through here.
     if (number >= 1 && number <= kCount) {
       const Channel& c = channel(number);
-      if (c.open && c.direction == Direction::input && !c.ended && c.start < c.end) {
-        const auto byte = static_cast<unsigned char>(c.buffer[c.start]);
-        if (byte != kCtrlZ) return byte;
-      }
+      if (c.open && c.direction == Direction::input && c.start < c.stop)
+        return static_cast<unsigned char>(c.buffer[c.start]);
     }
     return peek_byte_slowly(number, step);
   }
   // Consumes the byte that peek_byte gave.
   void skip_byte(int number) { ++channel(number).start; }
+  // The bytes of input channel `number` in its buffer, not consumed, up to a
+  // Ctrl-Z; the buffer is refilled first when it is used up. Empty exactly
+  // where peek_byte gives nothing. The view lasts until the next call on the
+  // channel.
+  std::string_view buffered_bytes(int number, Step step) {
+    if (!peek_byte(number, step)) return {};
+    const Channel& c = channel(number);
+    return {c.buffer.data() + c.start, c.stop - c.start};
+  }
+  // Consumes `count` bytes of those buffered_bytes gave.
+  void skip_bytes(int number, std::size_t count) { channel(number).start += count; }
   bool at_end(int number, Step step) { return !peek_byte(number, step); }
 
   // The line's bytes, unchanged, then CR LF.
@@ -74,9 +83,10 @@ class Channels {
     platform::Handle handle = -1;
     std::string resolved_name;
     std::array<char, kBufferSize> buffer{};
-    std::size_t start = 0;  // input: next byte to take
-    std::size_t end = 0;    // input: bytes read; output: bytes gathered
-    bool ended = false;     // input: the end or a Ctrl-Z has been met
+    std::size_t start = 0;    // input: next byte to take
+    std::size_t end = 0;      // input: bytes read; output: bytes gathered
+    std::size_t stop = 0;     // input: the first Ctrl-Z among the bytes read, else `end`
+    bool ended = false;       // input: the end or a Ctrl-Z has been met
     bool handed_any = false;  // output: the first block has cut the file
   };
 

@@ -1,6 +1,11 @@
 #include "conversion/item_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "common/run_failure.h"
 #include "platform/shift_jis.h"
@@ -17,9 +22,6 @@ constexpr unsigned char kSpace = 0x20;
 constexpr unsigned char kQuote = 0x22;
 constexpr unsigned char kComma = 0x2C;
 
-// Room for a listing line of usual length, so most items need no regrowth.
-constexpr std::size_t kUsualRawLength = 64;
-
 unsigned char byte_at(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
 }
@@ -27,9 +29,17 @@ unsigned char byte_at(std::string_view bytes, std::size_t at) {
 // The bytes of the character at `at`: 1 or 2, or 0 at the end of the bytes.
 // Item shaping ends the bytes before a last lead byte without its partner,
 // so that byte is never part of an item, where other units keep it as a
-// character of its own.
+// character of its own. Written out here rather than through the kit's
+// calls: shaping walks every character of the listing.
 std::size_t width_at(std::string_view bytes, std::size_t at) {
-  return shift_jis::is_lone_lead_byte(bytes, at) ? 0 : shift_jis::width_at(bytes, at);
+  if (at >= bytes.size()) return 0;
+  if (!shift_jis::is_lead_byte(byte_at(bytes, at))) return 1;
+  return at + 1 < bytes.size() ? 2 : 0;
+}
+
+bool is_full_width_space(std::string_view bytes, std::size_t at, std::size_t width) {
+  return width == 2 && bytes[at] == shift_jis::kFullWidthSpace[0] &&
+         bytes[at + 1] == shift_jis::kFullWidthSpace[1];
 }
 
 // Spaces, tabs, LFs and full-width spaces: what is skipped before an item
@@ -39,7 +49,7 @@ bool is_leading_blank(std::string_view bytes, std::size_t at, std::size_t width)
     const unsigned char byte = byte_at(bytes, at);
     return byte == kSpace || byte == kTab || byte == kLf;
   }
-  return shift_jis::is_full_width_space(bytes, at);
+  return is_full_width_space(bytes, at, width);
 }
 
 // The first character at or after `at` that is not a leading blank.
@@ -90,87 +100,159 @@ ShapedItem shape_item(std::string_view raw) {
     }
   } else {
     shaped.start = at;
-    for (; width != 0 && !is_byte(raw, at, width, kComma); width = width_at(raw, at)) at += width;
-    // Whole characters up to the comma or the end, so trimmed by characters.
-    shaped.length =
-        shift_jis::trim_trailing_blanks(raw.substr(shaped.start, at - shaped.start)).size();
+    // Whole characters up to the comma or the end, trimmed of blanks by
+    // characters as they are walked; plain bytes first, as most are.
+    std::size_t kept_end = at;
+    const std::size_t size = raw.size();
+    for (width = 0; at < size;) {
+      const unsigned char byte = byte_at(raw, at);
+      if (byte < 0x80) {
+        if (byte == kComma) {
+          width = 1;
+          break;
+        }
+        ++at;
+        if (byte != kSpace) kept_end = at;
+      } else if (!shift_jis::is_lead_byte(byte)) {
+        kept_end = ++at;
+      } else if (at + 1 < size) {
+        at += 2;
+        if (!is_full_width_space(raw, at - 2, 2)) kept_end = at;
+      } else {
+        break;  // a last lead byte without its partner
+      }
+    }
+    shaped.length = kept_end - shaped.start;
   }
   shaped.follower_start = at;
   shaped.follower_length = width;
   return shaped;
 }
 
-// The host's memory running out while the item grows is the string space
-// used up: failure 14 in the step.
-std::string read_raw_bytes(Run& run, int channel, Step step) try {
-  Channels& channels = run.channels;
-  auto next = channels.peek_byte(channel, step);
-  while (next && *next == kSpace) {
-    channels.skip_byte(channel);
-    next = channels.peek_byte(channel, step);
-  }
-  if (!next) raise_run_failure(ErrorNumber::input_past_end, step);
+namespace {
 
-  // Bytes are put by index rather than appended: this loop runs once for
-  // every byte of the listing.
-  std::string raw(kUsualRawLength, '\0');
-  char* bytes = raw.data();
+// Eight bytes at a time: a mark in the top bit of each byte of `word` that
+// is `byte`. Marks above the first may be wrong, the first never is.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t marks_of(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The length of the run of plain bytes at the start of `bytes`, up to the
+// first byte that ends one in the unquoted scan: NUL, LF, CR or a comma.
+std::size_t plain_run(std::string_view bytes) {
   std::size_t length = 0;
-  auto add = [&](unsigned char byte) {
-    if (length == raw.size()) {
-      raw.resize(2 * raw.size());
-      bytes = raw.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; length + sizeof(std::uint64_t) <= bytes.size(); length += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + length, sizeof word);
+      const std::uint64_t marks =
+          marks_of(word, kNul) | marks_of(word, kLf) | marks_of(word, kCr) | marks_of(word, kComma);
+      if (marks != 0) return length + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
     }
-    bytes[length++] = static_cast<char>(byte);
-    if (length >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
+  }
+  for (; length < bytes.size(); ++length) {
+    const unsigned char byte = byte_at(bytes, length);
+    if (byte == kNul || byte == kLf || byte == kCr || byte == kComma) break;
+  }
+  return length;
+}
+
+// The raw scan into `raw`. Bytes are taken from the channel's buffer a run at
+// a time, up to the next byte that matters: this sees every byte of the
+// listing.
+void scan_raw_bytes(Channels& channels, int channel, Step step, std::string& raw) {
+  raw.clear();
+  std::string_view bytes;
+  for (;;) {
+    bytes = channels.buffered_bytes(channel, step);
+    if (bytes.empty()) raise_run_failure(ErrorNumber::input_past_end, step);
+    std::size_t spaces = 0;
+    while (spaces < bytes.size() && byte_at(bytes, spaces) == kSpace) ++spaces;
+    channels.skip_bytes(channel, spaces);
+    if (spaces < bytes.size()) break;
+  }
+  auto add = [&](std::string_view part) {
+    raw.append(part);
+    if (raw.size() >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
   };
 
-  if (*next == kQuote) {
+  if (byte_at(channels.buffered_bytes(channel, step), 0) == kQuote) {
     channels.skip_byte(channel);
-    add(kQuote);
-    while ((next = channels.peek_byte(channel, step))) {
-      channels.skip_byte(channel);
-      if (*next == kQuote) {
-        consume_after_closing_quote(channels, channel, step);
-        break;
+    raw.push_back(static_cast<char>(kQuote));
+    while (!(bytes = channels.buffered_bytes(channel, step)).empty()) {
+      std::size_t length = 0;
+      while (length < bytes.size() && byte_at(bytes, length) != kQuote &&
+             byte_at(bytes, length) != kNul)
+        ++length;
+      add(bytes.substr(0, length));
+      if (length == bytes.size()) {
+        channels.skip_bytes(channel, length);
+        continue;
       }
-      if (*next != kNul) add(*next);
+      channels.skip_bytes(channel, length + 1);
+      if (byte_at(bytes, length) == kQuote) {
+        consume_after_closing_quote(channels, channel, step);
+        return;
+      }
     }
-    raw.resize(length);
-    return raw;
+    return;
   }
 
-  while ((next = channels.peek_byte(channel, step))) {
-    channels.skip_byte(channel);
-    if (*next == kComma) break;
-    if (*next == kCr) {
+  while (!(bytes = channels.buffered_bytes(channel, step)).empty()) {
+    const std::size_t length = plain_run(bytes);
+    add(bytes.substr(0, length));
+    if (length == bytes.size()) {
+      channels.skip_bytes(channel, length);
+      continue;
+    }
+    channels.skip_bytes(channel, length + 1);
+    const unsigned char stop = byte_at(bytes, length);
+    if (stop == kComma) return;
+    if (stop == kCr) {
       const auto after = channels.peek_byte(channel, step);
       if (after && *after == kLf) channels.skip_byte(channel);
-      break;
+      return;
     }
-    if (*next == kLf) {
+    if (stop == kLf) {
       // An LF does not end an unquoted item: it goes, with the LFs right
       // after it and one CR right after those.
+      std::optional<unsigned char> next;
       while ((next = channels.peek_byte(channel, step)) && *next == kLf)
         channels.skip_byte(channel);
       if (next && *next == kCr) channels.skip_byte(channel);
-      continue;
     }
-    if (*next != kNul) add(*next);
+    // A NUL is dropped.
   }
-  raw.resize(length);
+}
+
+}  // namespace
+
+// The host's memory running out while the item grows is the string space
+// used up: failure 14 in the step.
+std::string read_raw_bytes(Run& run, int channel, Step step) try {
+  std::string raw;
+  scan_raw_bytes(run.channels, channel, step, raw);
   return raw;
 } catch (const std::bad_alloc&) {
   raise_run_failure(ErrorNumber::out_of_string_space, step);
 }
 
-std::string read_item(Run& run, int channel, Step step) {
-  std::string item = read_raw_bytes(run, channel, step);
-  const ShapedItem shaped = shape_item(item);
+std::string_view read_item(Run& run, int channel, Step step, std::string& buffer) {
+  try {
+    scan_raw_bytes(run.channels, channel, step, buffer);
+  } catch (const std::bad_alloc&) {
+    raise_run_failure(ErrorNumber::out_of_string_space, step);
+  }
+  const ShapedItem shaped = shape_item(buffer);
   run.storage.claim(shaped.length, step);
-  item.erase(0, shaped.start);
-  item.resize(shaped.length);
-  return item;
+  return std::string_view(buffer).substr(shaped.start, shaped.length);
+}
+
+std::string read_item(Run& run, int channel, Step step) {
+  std::string buffer;
+  return std::string(read_item(run, channel, step, buffer));
 }
 
 }  // namespace sashirok

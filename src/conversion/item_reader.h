@@ -37,5 +37,8 @@ std::string read_raw_bytes(Run& run, int channel, Step step);
 // The next item of input channel `channel`: the raw scan, then item shaping.
 // Failures as the raw scan; an item the string storage cannot hold: 14.
 std::string read_item(Run& run, int channel, Step step);
+// The same, read into `buffer`, whose room is kept from one item to the next;
+// the item is a part of it.
+std::string_view read_item(Run& run, int channel, Step step, std::string& buffer);
 
 }  // namespace sashirok

@@ -63,6 +63,10 @@ class Console {
   virtual unsigned char read_key() = 0;
   // Throws away every key typed ahead; reads nothing.
   virtual void flush_keys() = 0;
+  // Shows every change made so far. A host may gather changes; it shows them
+  // by itself before read_key() waits and around a command, and is asked to
+  // here before the run waits for anything else.
+  virtual void present() {}
 
   // Start-up: the system's function-key line off, the run's function-key
   // programming in place, the STOP key captured.

@@ -59,8 +59,10 @@ PosixConsole::PosixConsole(int terminal, bool utf8)
       writer_(utf8),
       decoder_(
           [this](const Key& key) {
-            if (key.kind == Key::Kind::bell) bell();
-            else keys_.insert(keys_.end(), key.code.begin(), key.code.end());
+            if (key.kind == Key::Kind::bell)
+              bell();
+            else
+              keys_.insert(keys_.end(), key.code.begin(), key.code.end());
           },
           utf8 ? KeyDecoder::Text::utf8 : KeyDecoder::Text::bytes) {}
 
@@ -105,9 +107,10 @@ void PosixConsole::show_cursor(bool shown) {
   show();
 }
 
+// Heard at once, with what the screen gathered before it.
 void PosixConsole::bell() {
   writer_.bell();
-  write_out(writer_.take());
+  present();
 }
 
 unsigned char PosixConsole::read_key() {
@@ -121,6 +124,8 @@ unsigned char PosixConsole::read_key() {
     if (!terminal_usable()) return kBreakKey;
     // Continued in the background and brought to the foreground since.
     if (take_terminal_after_stop()) show();
+    // What the screen gathered goes out before the wait, in one write.
+    present();
 
     pollfd ready[2] = {{terminal_, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
     const int count = poll(ready, 2, decoder_.pending() ? kEscapeTimeout_ms : -1);
@@ -140,11 +145,15 @@ unsigned char PosixConsole::read_key() {
     if (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[256];
       const ssize_t n = read(terminal_, bytes, sizeof bytes);
-      if (n > 0) decoder_.add(std::string_view(bytes, static_cast<std::size_t>(n)));
-      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) terminal_lost_ = true;
+      if (n > 0)
+        decoder_.add(std::string_view(bytes, static_cast<std::size_t>(n)));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        terminal_lost_ = true;
     }
   }
 }
+
+void PosixConsole::present() { write_out(writer_.take()); }
 
 void PosixConsole::flush_keys() {
   if (terminal_usable()) tcflush(terminal_, TCIFLUSH);
@@ -209,7 +218,6 @@ void PosixConsole::show() {
   } else {
     writer_.mirror(screen_, damage);
   }
-  write_out(writer_.take());
 }
 
 void PosixConsole::write_out(const std::string& bytes) {

@@ -10,7 +10,7 @@
 namespace sashirok::posix {
 
 // The console on a terminal: a TextScreen whose every change the VT writer
-// mirrors at once, the terminal's mode (terminal_mode.h) taken over for the
+// mirrors, the terminal's mode (terminal_mode.h) taken over for the
 // run, and keys decoded from the terminal's bytes.
 //
 // Without a terminal, or once it is gone (hung up), the screen is kept but
@@ -50,6 +50,7 @@ class PosixConsole final : public platform::Console {
 
   unsigned char read_key() override;
   void flush_keys() override;
+  void present() override;
 
   void take_over() override;
   void hand_to_system() override;
@@ -59,7 +60,10 @@ class PosixConsole final : public platform::Console {
   const platform::TextScreen& screen() const { return screen_; }
 
  private:
-  // Mirrors what changed on the terminal.
+  // Mirrors what changed into the writer's bytes, which go out in one write
+  // before a key is waited for, the terminal is lent or handed back, or the
+  // cursor is asked for: a write per character shown would cost more than
+  // the rest of showing it.
   void show();
   void write_out(const std::string& bytes);
   // The terminal's size now, 80 x 25 when it does not tell.

@@ -43,6 +43,7 @@ TEST_F(PosixConsoleTest, MirrorsTheScreenAtTheTerminalsSize) {
   EXPECT_EQ(console.columns(), 20);
   EXPECT_EQ(console.lines(), 5);
   platform::put_bytes(console, "a\x82\xA0");
+  console.present();
   const std::string shown = terminal_.output();
   EXPECT_EQ(shown.substr(0, 6), "\x1b[1;4r") << "the scroll region keeps the last line";
   EXPECT_NE(shown.find("\x1b[1;1H\x1b[0ma\x1b[K"), std::string::npos);

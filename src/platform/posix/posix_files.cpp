@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -256,9 +257,12 @@ FileResult PosixFileServices::fail(int error, Call call) {
 
 FileResult PosixFileServices::refuse_location(const HostLocation& location, Call call) {
   switch (location.status) {
-    case Status::missing: return refuse(dos::Error::file_not_found, dos::Error::file_not_found);
-    case Status::failed: return fail(location.error, call);
-    default: return refuse(dos::Error::path_not_found, dos::Error::path_not_found);
+    case Status::missing:
+      return refuse(dos::Error::file_not_found, dos::Error::file_not_found);
+    case Status::failed:
+      return fail(location.error, call);
+    default:
+      return refuse(dos::Error::path_not_found, dos::Error::path_not_found);
   }
 }
 
@@ -273,6 +277,18 @@ std::optional<FileResult> PosixFileServices::refuse_existing(const std::string& 
   return std::nullopt;
 }
 
+// Only a file is read ahead: a pipe or a device would be asked for bytes that
+// nobody wanted yet. Without the memory for it, the file is read as asked.
+void PosixFileServices::read_ahead_if_file(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  try {
+    read_ahead_.insert_or_assign(fd, ReadAhead());
+  } catch (const std::bad_alloc&) {
+    read_ahead_.erase(fd);
+  }
+}
+
 FileResult PosixFileServices::open(std::string_view name, platform::Access access,
                                    platform::Handle& handle) {
   const bool reading = access == platform::Access::read;
@@ -284,6 +300,7 @@ FileResult PosixFileServices::open(std::string_view name, platform::Access acces
   const int fd = open_retrying(location.path, reading ? O_RDONLY : O_WRONLY);
   if (fd < 0) return fail(errno, call);
   handle = fd;
+  if (reading) read_ahead_if_file(fd);
   return FileResult::ok();
 }
 
@@ -305,22 +322,13 @@ FileResult PosixFileServices::create(std::string_view name, platform::Handle& ha
 
 FileResult PosixFileServices::read(platform::Handle handle, char* buffer, std::size_t size,
                                    std::size_t& count) {
-  count = 0;
   // The old system's read comes back short only at the end of the file, so
   // a pipe's short reads are gathered.
-  while (count < size) {
-    const ssize_t got = ::read(handle, buffer + count, size - count);
-    if (got > 0) {
-      count += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      // What was read is given; the error comes again with the next read.
-      if (count > 0) break;
-      return fail(errno, Call::read);
-    }
-  }
-  return FileResult::ok();
+  const auto ahead = read_ahead_.find(handle);
+  const int error = ahead != read_ahead_.end()
+                        ? ahead->second.read(handle, buffer, size, count, ::read)
+                        : read_gathering(handle, buffer, size, count, ::read);
+  return error == 0 ? FileResult::ok() : fail(error, Call::read);
 }
 
 FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, std::size_t size,
@@ -353,6 +361,7 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
 }
 
 FileResult PosixFileServices::close(platform::Handle handle) {
+  read_ahead_.erase(handle);
   // After EINTR the descriptor is gone all the same.
   if (::close(handle) != 0 && errno != EINTR) return fail(errno, Call::close);
   return FileResult::ok();

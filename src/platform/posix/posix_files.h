@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/file_services.h"
+#include "platform/posix/read_ahead.h"
 
 // The old system's file services on the host. Drive C: is the host's root and
 // the current drive; host names are UTF-8, resolved names Shift-JIS.
@@ -43,8 +45,11 @@ class PosixFileServices final : public platform::FileServices {
   platform::FileResult refuse_location(const HostLocation& location, Call call);
   std::optional<platform::FileResult> refuse_existing(const std::string& path,
                                                       platform::Access access);
+  void read_ahead_if_file(int fd);
 
   dos::Error extended_ = dos::Error::none;
+  // Regular files open for reading, by descriptor.
+  std::unordered_map<platform::Handle, ReadAhead> read_ahead_;
 };
 
 }  // namespace sashirok::posix

@@ -125,6 +125,8 @@ bool PosixProcess::is_console(platform::StandardStream stream) {
 }
 
 bool PosixProcess::read_standard_input(unsigned char& byte) {
+  // Input from a pipe may keep the run waiting: the screen is shown first.
+  console_.present();
   for (;;) {
     if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
     const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
