@@ -336,8 +336,10 @@ class Batch {
   const Options& options_;
   const Companions& companions_;
   RecordSource source_;
-  Signals signals_;
+  // Counted before the end signals are held back: until then nothing needs
+  // cleaning up, and CTRL+C stops a long count at once.
   Reporter reporter_;
+  Signals signals_;
   std::vector<std::string> environment_;
   mode_t mode_ = 0644;
   unsigned jobs_ = 1;
