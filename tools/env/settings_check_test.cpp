@@ -167,6 +167,13 @@ TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUna
   ASSERT_EQ(run("write sys rec/ ki2/"), 0);
   EXPECT_EQ(world_.contents("sashirok.env"),
             kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n");
+  // A directory typed in UTF-8 is written in Shift-JIS, in the C locale too.
+  fs::create_directories(world_.root() / "\xE6\xA3\x8B\xE8\xAD\x9C");  // 棋譜
+  ASSERT_EQ(run("--version && env LANG=C LC_ALL=C " SASHIROK_ENV_PROGRAM
+                " write --force sys/ \xE6\xA3\x8B\xE8\xAD\x9C ki2/"),
+            0);
+  EXPECT_EQ(world_.contents("sashirok.env"),
+            kSys + "sys/\r\n" + kRec + "\x8A\xFB\x95\x88/\r\n" + kKi2 + "ki2/\r\n");
   EXPECT_EQ(run("check"), 0);
   EXPECT_EQ(run("write sys/ rec/ records/"), 1);
   EXPECT_EQ(world_.contents("sashirok.env").find("records"), std::string::npos);
