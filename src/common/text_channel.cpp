@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/refusals.h"
 #include "common/run_failure.h"
@@ -30,8 +31,9 @@ bool is_device_name(std::string_view name) {
 
 }  // namespace
 
-Channels::Channels(platform::FileServices& files, dos::Version version)
-    : files_(files), version_(version) {}
+Channels::Channels(platform::FileServices& files, dos::Version version,
+                   std::function<void()> look_for_end)
+    : files_(files), version_(version), look_for_end_(std::move(look_for_end)) {}
 
 Extended Channels::extended() {
   if (version_.major < 3) return std::nullopt;
@@ -121,6 +123,7 @@ std::optional<unsigned char> Channels::peek_byte_slowly(int number, Step step) {
 }
 
 bool Channels::refill(Channel& c, Step step) {
+  if (look_for_end_) look_for_end_();
   std::size_t count = 0;
   const FileResult result = files_.read(c.handle, c.buffer.data(), kBufferSize, count);
   if (!result.done()) raise_for_transfer(result, step);

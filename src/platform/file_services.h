@@ -13,7 +13,9 @@ using Handle = int;
 enum class Access : std::uint8_t { read, write };
 
 // What one file service call came to. Never an exception: the system above
-// the seam turns refusals and drive errors into run failures.
+// the seam turns refusals and drive errors into run failures. The one
+// exception is platform::Terminated (terminated.h), from a call that waits
+// for the outside (a pipe, a device) when an end signal interrupts it.
 struct FileResult {
   enum class Kind : std::uint8_t { done, refused, critical };
   Kind kind = Kind::done;

@@ -12,7 +12,9 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/terminated.h"
 
 namespace sashirok::posix {
 
@@ -113,12 +115,25 @@ Match find_entry(const std::string& directory, std::string_view component) {
 // could still write such a file; the old system would not have.
 bool is_read_only(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
+// After a call that a signal interrupted: an end signal ends the run rather
+// than the call being made again (an open of a FIFO waits for a writer).
+void look_for_end() {
+  if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
+}
+
+// ::read(2); after a read that an end signal interrupted, the end of the run.
+ssize_t read_looking_for_end(int fd, void* buffer, std::size_t size) {
+  const ssize_t got = ::read(fd, buffer, size);
+  if (got < 0 && errno == EINTR) look_for_end();
+  return got;
+}
+
 int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+    look_for_end();
+  }
 }
 
 std::string working_directory() {
@@ -326,8 +341,8 @@ FileResult PosixFileServices::read(platform::Handle handle, char* buffer, std::s
   // a pipe's short reads are gathered.
   const auto ahead = read_ahead_.find(handle);
   const int error = ahead != read_ahead_.end()
-                        ? ahead->second.read(handle, buffer, size, count, ::read)
-                        : read_gathering(handle, buffer, size, count, ::read);
+                        ? ahead->second.read(handle, buffer, size, count, read_looking_for_end)
+                        : read_gathering(handle, buffer, size, count, read_looking_for_end);
   return error == 0 ? FileResult::ok() : fail(error, Call::read);
 }
 
@@ -341,11 +356,11 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
     if (!S_ISREG(info.st_mode)) return FileResult::ok();
     const off_t at = ::lseek(handle, 0, SEEK_CUR);
     if (at < 0) return fail(errno, Call::write);
-    int result;
-    do {
-      result = ::ftruncate(handle, at);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? FileResult::ok() : fail(errno, Call::write);
+    while (::ftruncate(handle, at) != 0) {
+      if (errno != EINTR) return fail(errno, Call::write);
+      look_for_end();
+    }
+    return FileResult::ok();
   }
   while (taken < size) {
     const ssize_t put = ::write(handle, bytes + taken, size - taken);
@@ -355,6 +370,8 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
       break;
     } else if (errno != EINTR) {
       return fail(errno, Call::write);
+    } else {
+      look_for_end();
     }
   }
   return FileResult::ok();

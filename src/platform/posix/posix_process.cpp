@@ -120,6 +120,10 @@ platform::ExecResult PosixProcess::execute(std::string_view program, std::string
                                            : dos::Error::file_not_found);
 }
 
+void PosixProcess::look_for_end() {
+  if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
+}
+
 bool PosixProcess::is_console(platform::StandardStream stream) {
   return is_controlling_terminal(descriptor_of(stream));
 }
