@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/posix/executable_path.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
 
