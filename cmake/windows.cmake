@@ -71,9 +71,13 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_supervision src/supervision)
   sashirok_tests(t_vt src/platform/vt)
   sashirok_tests(t_sim src/platform/sim)
+  sashirok_tests(t_win32 src/platform/win32)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_sim})
+                                ${t_sim} ${t_win32})
   target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
                                                GTest::gtest_main GTest::gmock)
+  # The host tool of the process tests, beside the test program.
+  add_executable(argument_probe tests/windows/argument_probe.cpp)
+  add_dependencies(sashirok_tests argument_probe)
   sashirok_add_test_program(sashirok_tests)
 endif()
