@@ -81,3 +81,19 @@ if(SASHIROK_TESTS)
   add_dependencies(sashirok_tests argument_probe)
   sashirok_add_test_program(sashirok_tests)
 endif()
+
+# The release: a ZIP (cpack) with the programs, the README and the example
+# world, its settings naming the programs one directory up (Shift-JIS, CR LF):
+#   sashirok.exe  fumenout.exe  README.md  example\{sashirok.env,records\,ki2\}
+install(TARGETS sashirok fumenout RUNTIME DESTINATION .)
+install(FILES README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/README.ja.md)
+  install(FILES README.ja.md DESTINATION .)
+endif()
+install(FILES examples/windows/sashirok.env DESTINATION example)
+install(DIRECTORY examples/records DESTINATION example)
+install(DIRECTORY DESTINATION example/ki2)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME sashirok-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

@@ -18,6 +18,10 @@ mkdir "$LOCPATH"
 localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
-# The programs in temporary worlds; the example's KI2 record is compared with
-# the one the Linux build of the unit stage makes.
-bash tests/windows/program_test.sh build-win build-test/bin/sashirok
+# The release ZIP, unpacked; its programs in temporary copies of it. The
+# example's KI2 record is compared with the one the Linux build of the unit
+# stage makes.
+(cd build-win && cpack >/dev/null)
+zip=$(ls "$PWD"/build-win/sashirok-*-win64.zip)
+(cd "$work" && cmake -E tar xf "$zip")
+bash tests/windows/program_test.sh "$work/$(basename "$zip" .zip)" build-test/bin/sashirok

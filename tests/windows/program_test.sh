@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
-# The Windows programs in temporary worlds laid out as the ZIP lays them out
-# (the programs, and the example world below them), run under Wine with
-# redirected standard input and output. Usage: program_test.sh BUILD-DIR
+# The Windows programs as the release ZIP holds them (the programs, and the
+# example world below them), run under Wine in temporary copies with
+# redirected standard input and output. Usage: program_test.sh PACKAGE-ROOT
 # [LINUX-SASHIROK]; with a Linux sashirok, the example's KI2 record must be
 # the same bytes as Linux makes.
 set -uo pipefail
-build=$1
+package=$1
 linux_sashirok=${2:+$(realpath "$2")}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A fresh world: WORLD/sashirok.exe, WORLD/fumenout.exe, WORLD/example/...
+# A fresh copy of the package: WORLD/sashirok.exe, WORLD/example/...
 new_world() {
   world=$(mktemp -d)
-  cp "$build/bin/sashirok.exe" "$build/bin/fumenout.exe" "$world/"
-  mkdir -p "$world/example/ki2"
-  cp -r "$source_dir/examples/records" "$world/example/"
-  cp "$source_dir/examples/windows/sashirok.env" "$world/example/"
+  cp -r "$package/." "$world/"
 }
 # Runs sashirok.exe in the world's example with INPUT on standard input;
 # standard output in $world/out, the exit status in $status.
