@@ -77,12 +77,12 @@ std::string in_quotes(std::string_view sjis) { return "\"" + shown(sjis) + "\"";
 // Where each character of `line` starts: true at a character's first byte.
 std::vector<bool> character_starts(std::string_view line) {
   std::vector<bool> starts(line.size(), false);
-  for (std::size_t i = 0; i < line.size(); i += shift_jis::is_lead_byte(line[i]) ? 2 : 1) starts[i] = true;
+  for (std::size_t i = 0; i < line.size(); i += shift_jis::width_at(line, i)) starts[i] = true;
   return starts;
 }
 
 bool is_blank_at(std::string_view text, std::size_t at) {
-  return text[at] == ' ' || (at + 1 < text.size() && text[at] == '\x81' && text[at + 1] == '\x40');
+  return text[at] == ' ' || shift_jis::is_full_width_space(text, at);
 }
 
 bool has_inner_blank(std::string_view value) {

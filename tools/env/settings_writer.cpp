@@ -15,12 +15,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 // byte of a double-byte character such as ソ (83 5C).
 bool ends_with_separator(std::string_view text) {
   std::size_t last = 0;
-  for (std::size_t i = 0; i < text.size(); i += shift_jis::is_lead_byte(text[i]) ? 2 : 1) last = i;
+  for (std::size_t i = 0; i < text.size(); i += shift_jis::width_at(text, i)) last = i;
   return !text.empty() && last == text.size() - 1 && (text.back() == '/' || text.back() == '\\');
 }
 
 bool is_blank_at(std::string_view text, std::size_t at) {
-  return text[at] == ' ' || (at + 1 < text.size() && text[at] == '\x81' && text[at + 1] == '\x40');
+  return text[at] == ' ' || shift_jis::is_full_width_space(text, at);
 }
 
 }  // namespace
