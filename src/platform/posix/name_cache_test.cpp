@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/test_directory.h"
+#include "platform/sim/sim_console.h"
 
 namespace sashirok::posix {
 namespace {
@@ -126,6 +135,125 @@ TEST(NameCacheTest, AListingHoldsWhileTheDirectoryIsTheSameAndUnchanged) {
   cache.forget();
   EXPECT_EQ(cache.listing("/d", then), nullptr);
   EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
+}
+
+}  // namespace
+}  // namespace sashirok::posix
+
+// Lookups through the host's file services, where the cache stands between
+// them and the directories: the answers of a fresh listing, whatever the
+// directory's size and age.
+namespace sashirok::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void settle() {
+  // Past the tick of the file system's clock after the last change, so that
+  // listings are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+class NameLookupTest : public ::testing::Test {
+ protected:
+  // `entries` in directory `dir`, with `fillers` other files beside them.
+  void make(const std::string& dir, const std::vector<std::string>& entries, int fillers) {
+    fs::create_directories(world_.root() / dir);
+    for (const std::string& entry : entries) world_.make_file(dir + "/" + entry, "");
+    for (int i = 0; i < fillers; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/f%05d.dat", i);
+      world_.make_file(dir + name, "");
+    }
+  }
+  std::string root() const { return world_.root().string(); }
+
+  TestDirectory world_;
+};
+
+TEST_F(NameLookupTest, HardCasesAnswerAsAFreshListingWouldInDirectoriesOfAnySizeAndAge) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string name;   // looked up in the case's directory
+    std::string found;  // the entry; empty: none, so the new file's name
+    std::string created;
+  };
+  const std::string kifu1 =
+      "\x8A\xFB\x95\x88"
+      "1.kif";  // 棋譜1.kif in Shift-JIS
+  const std::vector<Case> cases = {
+      // Two entries of one form: the exact one, else the first in byte order.
+      {{"Game1.kif", "game1.kif"}, "game1.kif", "Game1.kif", ""},
+      {{"Game1.kif", "game1.kif", "GAME1.KIF"}, "game1.kif", "GAME1.KIF", ""},
+      {{"game1.kifu"}, "game1.kif", "game1.kifu", ""},
+      {{"game1.kifu", "game1.kif"}, "game1.kif", "game1.kif", ""},
+      {{"x.K", "X.k"}, "x.k", "X.k", ""},
+      // Non-ASCII names, and the one ASCII form a non-ASCII name can have.
+      {{"棋譜1.kif"}, kifu1, "棋譜1.kif", ""},
+      {{"a\xE2\x80\xBE"}, "a~", "a\xE2\x80\xBE", ""},  // a‾
+      // A trailing dot; the ninth byte.
+      {{"abc."}, "abc", "abc.", ""},
+      {{"Abc.", "abc"}, "abc", "Abc.", ""},
+      {{"abcdefghi"}, "abcdefghi", "abcdefghi", ""},
+      {{"ABCDEFGHI", "abcdefgh.i"}, "abcdefgh.i", "ABCDEFGHI", ""},
+      // None: the new file takes the upper-case form.
+      {{"other.kif", "game1.kif.bak"}, "game1.kif", "", "GAME1.KIF"},
+      {{"ab.c"}, "ab", "", "AB"},
+  };
+  int number = 0;
+  for (const int fillers : {0, 1000}) {
+    for (const bool settled : {false, true}) {
+      for (const Case& c : cases) {
+        const std::string dir = "c" + std::to_string(number++);
+        make(dir, c.entries, fillers);
+        if (settled) settle();
+        const std::string expected =
+            root() + "/" + dir + "/" + (c.found.empty() ? c.created : c.found);
+        // Twice: the second lookup may be answered from what the first kept.
+        for (int time = 0; time < 2; ++time)
+          EXPECT_EQ(host_path(dir + "\\" + c.name), expected)
+              << c.name << " among " << fillers << " others" << (settled ? ", settled" : "");
+      }
+    }
+  }
+}
+
+TEST_F(NameLookupTest, ADirectoryChangedBetweenTwoLookupsIsListedAnew) {
+  for (const int fillers : {0, 1000}) {
+    const std::string dir = fillers ? "big" : "small";
+    make(dir, {}, fillers);
+    settle();
+    const std::string base = root() + "/" + dir + "/";
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "NEW.TXT");
+    world_.make_file(dir + "/New.txt", "");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "New.txt");
+    settle();
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "New.txt");
+    world_.make_file(dir + "/Ne.txt", "");
+    EXPECT_EQ(host_path(dir + "/ne.txt"), base + "Ne.txt");
+    fs::rename(world_.root() / dir / "New.txt", world_.root() / dir / "new.txt");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "new.txt");
+    fs::remove(world_.root() / dir / "new.txt");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "NEW.TXT");
+  }
+}
+
+TEST_F(NameLookupTest, ACommandThatCreatesTheLookedUpFileIsSeenAfterIt) {
+  make("big", {}, 1000);
+  world_.make_file("maker", "#!/bin/sh\n: > big/new.txt\n");
+  fs::permissions(world_.root() / "maker", fs::perms::owner_all);
+  settle();
+  PosixFileServices files;
+  sim::SimConsole console;
+  PosixProcess process(console);
+  std::string resolved;
+  ASSERT_EQ(platform::resolve_name("big\\new.txt", files, resolved), platform::NameStatus::ok);
+  platform::Handle handle = -1;
+  EXPECT_EQ(files.open(resolved, platform::Access::read, handle).error(),
+            dos::Error::file_not_found);
+  ASSERT_TRUE(process.execute((world_.root() / "maker").string(), "/C make\r").ran);
+  ASSERT_TRUE(files.open(resolved, platform::Access::read, handle).done());
+  EXPECT_TRUE(files.close(handle).done());
 }
 
 }  // namespace
