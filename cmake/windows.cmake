@@ -5,6 +5,25 @@
 sashirok_sources(win32_src src/platform/win32)
 add_library(sashirok_win32 STATIC ${win32_src} ${vt_src})
 target_link_libraries(sashirok_win32 PUBLIC sashirok_seam)
+# GCC 12 warns falsely of overlapping copies inside std::string (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
+
+add_executable(sashirok src/main_win32.cpp)
+target_link_libraries(sashirok PRIVATE sashirok_system sashirok_win32)
+
+# The bundled host tool on the same file layer; the system's command
+# processor (cmd.exe) takes the place of the bundled one.
+set(fumenout_dir ${PROJECT_SOURCE_DIR}/tools/fumenout)
+file(GLOB fumenout_core_src CONFIGURE_DEPENDS ${fumenout_dir}/*.cpp ${fumenout_dir}/shogi/*.cpp)
+list(FILTER fumenout_core_src EXCLUDE REGEX "(_test|/fumenout|/host_files|_posix)\\.cpp$")
+add_library(fumenout_core STATIC ${fumenout_core_src})
+target_include_directories(fumenout_core PUBLIC ${fumenout_dir})
+target_link_libraries(fumenout_core PUBLIC sashirok_win32)
+add_executable(fumenout ${fumenout_dir}/fumenout.cpp)
+target_link_libraries(fumenout PRIVATE fumenout_core)
+target_compile_definitions(fumenout PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
 # libgtest-dev ships them in /usr/src/googletest), since a package built for

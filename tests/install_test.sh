@@ -38,4 +38,12 @@ ki2=$(iconv -f CP932 -t UTF-8 "$world/ki2/GAME1.KI2" | tr -d '\r')
 [ "$(printf '%s\n' "$ki2" | head -1)" = "先手：山田太郎" ] || fail "unexpected KI2 record: $ki2"
 [ "$(printf '%s\n' "$ki2" | tail -1)" = "▲同　飛成" ] || fail "unexpected KI2 record: $ki2"
 [ ! -e "$world/records/GAME1.TXT" ] || fail "the listing was left behind"
+# The batch converter, where it is built, finds its companions in the
+# installed tree too.
+if [ -x "$prefix/bin/sashirok-batch" ]; then
+  env -i PATH="$prefix/bin:/usr/bin:/bin" sashirok-batch -q "$world/records/game2.csa" \
+    || fail "sashirok-batch ended with status $?"
+  cmp -s "$world/records/game2.ki2" "$world/ki2/GAME1.KI2" \
+    || fail "sashirok-batch wrote another record than sashirok"
+fi
 echo "installed layout converts the example"

@@ -3,6 +3,8 @@
 // passed on to the parent, and exit status 0 after every end of the run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -121,6 +123,41 @@ TEST_F(SupervisionProgram, TheFileSizeLimitIsAFullDisk) {
   ASSERT_TRUE(written);
   EXPECT_TRUE(written->size() == 1024 || written->size() == 2048) << written->size();
   EXPECT_EQ(*written, ki2.substr(0, written->size()));
+}
+
+// sashirok run by a shell that sends it SIGTERM after 0.3 s (and SIGKILL
+// after 5 s, so that a run that swallows the signal is not left behind); the
+// shell's exit status is 143 when the first signal ended sashirok.
+Outcome terminated_after_a_while(const ProgramWorld& world) {
+  constexpr char kScript[] =
+      "\"$0\" < stdin.txt & s=$!; sleep 0.3; kill -TERM $s; "
+      "(sleep 5; kill -KILL $s) 2>/dev/null & k=$!; wait $s; r=$?; kill $k; exit $r";
+  return world.run("/bin/sh", {"-c", kScript, SASHIROK_PROGRAM}, "",
+                   {"COMSPEC=" SASHIROK_COMMAND_PROGRAM, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+}
+
+// A settings file that is a FIFO nobody writes: the open waits, and an end
+// signal ends the run there instead of the open being made again.
+TEST_F(SupervisionProgram, AnEndSignalEndsAnOpenThatWaits) {
+  fs::remove(world_.root() / "sashirok.env");
+  ASSERT_EQ(::mkfifo((world_.root() / "sashirok.env").c_str(), 0600), 0);
+  world_.write_file("stdin.txt", "g123\n");
+  const Outcome outcome = terminated_after_a_while(world_);
+  EXPECT_EQ(outcome.exit_status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.standard_output, "");
+}
+
+// A listing that never ends (a FIFO fed "x" CR LF for ever): the filter looks for the
+// end signal as it goes and ends in order.
+TEST_F(SupervisionProgram, AnEndSignalEndsTheFilterOfAnEndlessListing) {
+  world_.write_file("sys/fumenout",
+                    "#!/bin/sh\nmkfifo \"$*.txt\" && (yes \"$(printf 'x\\r')\" > \"$*.txt\" &)\n",
+                    true);
+  world_.write_file("stdin.txt", "g123\n");
+  const Outcome outcome = terminated_after_a_while(world_);
+  EXPECT_EQ(outcome.exit_status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(world_.read_file("ki2/G123.KI2"), "");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ struct Run {
   Run(const platform::Platform& platform, dos::Version dos_version,
       std::size_t string_capacity = StringStorage::kDefaultCapacity)
       : files(platform.files), process(platform.process), console(platform.console),
-        version(dos_version), storage(string_capacity), channels(platform.files, dos_version) {}
+        version(dos_version), storage(string_capacity),
+        channels(platform.files, dos_version,
+                 [&process = platform.process] { process.look_for_end(); }) {}
 
   platform::FileServices& files;
   platform::ProcessServices& process;

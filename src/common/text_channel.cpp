@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/refusals.h"
 #include "common/run_failure.h"
@@ -30,8 +31,9 @@ bool is_device_name(std::string_view name) {
 
 }  // namespace
 
-Channels::Channels(platform::FileServices& files, dos::Version version)
-    : files_(files), version_(version) {}
+Channels::Channels(platform::FileServices& files, dos::Version version,
+                   std::function<void()> look_for_end)
+    : files_(files), version_(version), look_for_end_(std::move(look_for_end)) {}
 
 Extended Channels::extended() {
   if (version_.major < 3) return std::nullopt;
@@ -58,6 +60,13 @@ void Channels::open_channel(std::string_view name, int number, Direction directi
       raise_run_failure(ErrorNumber::bad_file_name, step);
     case platform::NameStatus::no_current_directory:
       raise_run_failure(ErrorNumber::device_unavailable, step);
+    case platform::NameStatus::too_many_open_files:
+      // Refused as the open itself would be without a free handle.
+      raise_run_failure(direction == Direction::input
+                            ? error_for_read_open(dos::Error::too_many_open_files, extended())
+                            : error_for_write_open(WriteOpenCall::first_open,
+                                                   dos::Error::too_many_open_files, extended()),
+                        step);
   }
   if (number < 1 || number > kCount) raise_run_failure(ErrorNumber::bad_file_number, step);
   if (is_open(number)) raise_run_failure(ErrorNumber::file_already_open, step);
@@ -121,6 +130,7 @@ std::optional<unsigned char> Channels::peek_byte_slowly(int number, Step step) {
 }
 
 bool Channels::refill(Channel& c, Step step) {
+  if (look_for_end_) look_for_end_();
   std::size_t count = 0;
   const FileResult result = files_.read(c.handle, c.buffer.data(), kBufferSize, count);
   if (!result.done()) raise_for_transfer(result, step);

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,7 +24,12 @@ class Channels {
   static constexpr int kCount = 255;
   static constexpr std::size_t kBufferSize = 512;
 
-  Channels(platform::FileServices& files, dos::Version version);
+  // `look_for_end` is called before each block is read; it may throw to end
+  // the run (an end signal). Writes need no look of their own: they come a
+  // line at a time from loops that look, and a look inside a line would cut
+  // the line that the closing then hands over.
+  Channels(platform::FileServices& files, dos::Version version,
+           std::function<void()> look_for_end = {});
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
@@ -109,6 +115,7 @@ class Channels {
 
   platform::FileServices& files_;
   dos::Version version_;
+  std::function<void()> look_for_end_;
   std::array<Channel, kCount> channels_{};
 };
 

@@ -77,6 +77,7 @@ void filter_listing(Run& run, std::string_view first_player_tag,
                     std::string_view second_player_tag) {
   std::string buffer;
   while (!run.channels.at_end(kListingChannel, Step::test_listing_end)) {
+    run.process.look_for_end();
     const std::string_view item = read_item(run, kListingChannel, Step::read_listing_item, buffer);
     filter_item(run, item, first_player_tag, second_player_tag);
   }

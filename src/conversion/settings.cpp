@@ -111,6 +111,7 @@ void read_settings(Run& run, std::string& system_directory, std::string& record_
   run.channels.open_channel(kSettingsFileName, kSettingsChannel, Direction::input,
                             Step::open_settings);
   while (!run.channels.at_end(kSettingsChannel, Step::test_settings_end)) {
+    run.process.look_for_end();
     const std::string line = read_line(run, kSettingsChannel, Step::read_settings_line);
     SettingsLine setting = take_settings_fields(run, line);
     switch (setting.key) {

@@ -28,13 +28,18 @@ struct ExecResult {
 };
 
 // The old system's process services. The calls that wait for the outside
-// (execute, read_standard_input) may throw platform::Terminated
-// (terminated.h) once an end signal has come; nothing else throws.
+// (execute, read_standard_input) and look_for_end may throw
+// platform::Terminated (terminated.h) once an end signal has come; nothing
+// else throws.
 class ProcessServices {
  public:
   virtual ~ProcessServices() = default;
 
   virtual dos::Version version() = 0;
+  // Throws platform::Terminated once an end signal has come. The run looks
+  // between the steps of a loop that may go on long without waiting for the
+  // outside (a listing that never ends), so that it still ends in order.
+  virtual void look_for_end() = 0;
   // The environment entries ("NAME=value") in their order.
   virtual std::vector<std::string> environment() = 0;
   // Loads and runs `program` with the command tail `tail` (its bytes, ending

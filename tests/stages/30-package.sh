@@ -46,7 +46,7 @@ else
   man_path=$root/usr/share/man
 fi
 
-for program in bin/sashirok bin/sashirok-env libexec/sashirok/command libexec/sashirok/fumenout; do
+for program in bin/sashirok bin/sashirok-env bin/sashirok-batch libexec/sashirok/command libexec/sashirok/fumenout; do
   [ -x "$prefix/$program" ] || fail "$program is not installed"
 done
 [ ! -e "$prefix/bin/command" ] || fail "command is in bin/"
@@ -65,6 +65,11 @@ fi
 [ -f "$world/ki2/GAME1.KI2" ] || fail "no KI2 record"
 [ "$(iconv -f CP932 -t UTF-8 "$world/ki2/GAME1.KI2" | head -1)" = $'先手：山田太郎\r' ] \
   || fail "unexpected KI2 record"
+if [ -x "$prefix/bin/sashirok-batch" ]; then
+  env -i PATH="$prefix/bin:/usr/bin:/bin" sashirok-batch -q "$world/records/game2.csa" \
+    || fail "sashirok-batch failed"
+  cmp -s "$world/records/game2.ki2" "$world/ki2/GAME1.KI2" || fail "sashirok-batch differs"
+fi
 echo "the installed programs convert the example"
 
 # The manual pages, found by man as installed, English and Japanese.

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <variant>
 
 #include "placement.h"
 #include "private_world.h"
@@ -83,17 +85,17 @@ class Signals {
 
 struct Running {
   pid_t pid = -1;
-  std::size_t record = 0;
+  Record record;
 };
 
 class Batch {
  public:
-  Batch(const Options& options, const Companions& companions, RecordList list)
+  Batch(const Options& options, const Companions& companions)
       : options_(options),
         companions_(companions),
-        list_(std::move(list)),
+        source_(options.paths, options.recursive, options.output_directory),
         reporter_(!options.quiet && ::isatty(STDERR_FILENO) == 1,
-                  list_.records.size() + list_.refusals.size()),
+                  RecordSource::count(options.paths, options.recursive)),
         environment_(run_environment(environ, companions.command)) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -102,23 +104,31 @@ class Batch {
   }
 
   int run() {
-    for (const Refusal& refusal : list_.refusals) {
-      reporter_.say(std::string("sashirok-batch: ") + refusal.path + ": " + refusal.reason + "\n");
-      ++failed_;
-      reporter_.record_done();
-    }
-    const std::size_t worlds = std::min<std::size_t>(jobs_, list_.records.size());
-    running_.resize(worlds);
-    std::size_t next = 0;
+    running_.resize(jobs_);
+    made_.assign(jobs_, false);
+    bool exhausted = false;
     std::size_t busy = 0;
     for (;;) {
-      while (end_signal == 0 && next < list_.records.size() && busy < worlds) {
-        const std::size_t record = next++;
+      while (end_signal == 0 && !exhausted && busy < jobs_) {
+        std::optional<std::variant<Record, Refusal>> item = source_.next();
+        if (!item) {
+          exhausted = true;
+          reporter_.set_total(reporter_.done() + busy);
+          break;
+        }
+        if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
+          ++failed_;
+          reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
+                        "\n");
+          reporter_.record_done();
+          continue;
+        }
+        Record& record = std::get<Record>(*item);
         if (!to_convert(record)) continue;
-        if (!place_ && !make_place(worlds)) return kSomeFailed;
+        if (!place_ && !make_place()) return kSomeFailed;
         unsigned free = 0;
         while (running_[free].pid > 0) ++free;
-        if (start(record, free)) ++busy;
+        if (start(std::move(record), free)) ++busy;
       }
       if (end_signal != 0) stop(busy);
       if (busy == 0) break;
@@ -133,7 +143,7 @@ class Batch {
         if (running_[index].pid != pid) continue;
         running_[index].pid = -1;
         --busy;
-        finish(running_[index].record, index, status);
+        finish(index, status);
       }
     }
     reporter_.finish();
@@ -149,8 +159,7 @@ class Batch {
   }
 
   // Whether the record is to be converted; an existing KI2 record is skipped.
-  bool to_convert(std::size_t index) {
-    const Record& record = list_.records[index];
+  bool to_convert(const Record& record) {
     struct stat info;
     if (options_.force || ::lstat(record.output.c_str(), &info) != 0) return true;
     skip(record);
@@ -164,9 +173,9 @@ class Batch {
     reporter_.record_done();
   }
 
-  bool make_place(std::size_t worlds) {
+  bool make_place() {
     std::string why;
-    place_ = WorldPlace::make(world_place_candidates(), static_cast<unsigned>(worlds), why);
+    place_ = WorldPlace::make(world_place_candidates(), jobs_, why);
     if (!place_) {
       reporter_.finish();
       reporter_.say("sashirok-batch: no directory for the temporary worlds (" + why +
@@ -176,12 +185,10 @@ class Batch {
     if (options_.verbose && place_->parent() != world_place_candidates().front())
       reporter_.say("sashirok-batch: temporary worlds under " + place_->parent() + " (" + why +
                     ")\n");
-    made_.assign(worlds, false);
     return true;
   }
 
-  bool start(std::size_t record_index, unsigned world_index) {
-    const Record& record = list_.records[record_index];
+  bool start(Record record, unsigned world_index) {
     std::string error;
     if (!made_[world_index]) {
       if (!place_->make_world(world_index, companions_.fumenout, error)) {
@@ -207,12 +214,12 @@ class Batch {
       fail(record, {"cannot start sashirok: " + std::string(std::strerror(spawn_error))}, {});
       return false;
     }
-    running_[world_index] = Running{pid, record_index};
+    running_[world_index] = Running{pid, std::move(record)};
     return true;
   }
 
-  void finish(std::size_t record_index, unsigned world_index, int status) {
-    const Record& record = list_.records[record_index];
+  void finish(unsigned world_index, int status) {
+    const Record& record = running_[world_index].record;
     const std::string world = place_->world(world_index);
     const std::string ki2 = world + "/" + kWorldKi2;
     struct stat info;
@@ -328,7 +335,7 @@ class Batch {
 
   const Options& options_;
   const Companions& companions_;
-  RecordList list_;
+  RecordSource source_;
   Signals signals_;
   Reporter reporter_;
   std::vector<std::string> environment_;
@@ -346,8 +353,7 @@ class Batch {
 }  // namespace
 
 int run_batch(const Options& options, const Companions& companions) {
-  RecordList list = gather_records(options.paths, options.recursive, options.output_directory);
-  Batch batch(options, companions, std::move(list));
+  Batch batch(options, companions);
   return batch.run();
 }
 

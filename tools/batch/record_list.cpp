@@ -1,9 +1,13 @@
 #include "record_list.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <map>
-#include <system_error>
+#include <functional>
 
 namespace sashirok::batch {
 
@@ -21,85 +25,40 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-class Gatherer {
- public:
-  Gatherer(bool recursive, const std::optional<std::string>& output_directory)
-      : recursive_(recursive), output_directory_(output_directory) {}
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
 
-  void add_argument(const std::string& argument) {
-    std::error_code error;
-    const fs::file_status status = fs::status(argument, error);
-    if (error || !fs::exists(status)) {
-      refuse(argument, error ? error.message() : "no such file or directory");
-    } else if (fs::is_directory(status)) {
-      add_directory(argument, fs::path(argument), fs::path());
-    } else if (!fs::is_regular_file(status)) {
-      refuse(argument, "not a regular file");
-    } else if (const std::optional<std::string> extension =
-                   record_extension(fs::path(argument).filename().string())) {
-      add_record(argument, *extension, fs::path(argument).filename());
-    } else {
-      refuse(argument, "not a record (.kif .kifu .csa)");
-    }
+// The names in `path` but . and .., in byte order; an errno on failure.
+int names_in(const std::string& path, std::vector<std::string>& names) {
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return errno;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return 0;
+}
 
-  RecordList take() { return std::move(list_); }
+enum class Kind { missing, directory, directory_link, file, other };
 
- private:
-  // `relative` is where the directory lies under the directory argument.
-  void add_directory(const std::string& argument, const fs::path& directory,
-                     const fs::path& relative) {
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-      entries.push_back(*it);
-    if (error) {
-      refuse(directory.string(), error.message());
-      return;
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-      return a.path().filename() < b.path().filename();
-    });
-    for (const fs::directory_entry& entry : entries) {
-      const fs::path name = entry.path().filename();
-      std::error_code ignored;
-      if (entry.is_regular_file(ignored)) {
-        if (const std::optional<std::string> extension = record_extension(name.string()))
-          add_record(entry.path().string(), *extension, relative / name);
-      } else if (recursive_ && entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        add_directory(argument, entry.path(), relative / name);
-      }
-    }
+Kind kind_of(const std::string& path, struct stat& info, int& error) {
+  if (::stat(path.c_str(), &info) != 0) {
+    error = errno;
+    return Kind::missing;
   }
-
-  void add_record(const std::string& path, const std::string& extension, const fs::path& relative) {
-    fs::path output = output_directory_ ? fs::path(*output_directory_) / relative : fs::path(path);
-    output.replace_extension(kKi2Extension);
-    std::error_code error;
-    const fs::path record_key = fs::weakly_canonical(fs::absolute(path), error);
-    const std::string output_key = fs::absolute(output, error).lexically_normal().string();
-    const auto [first, inserted] = outputs_.emplace(output_key, Taken{record_key, path});
-    if (!inserted) {
-      if (first->second.record_key != record_key)
-        refuse(path, "its KI2 record " + output.string() + " is that of " + first->second.path);
-      return;
-    }
-    list_.records.push_back(Record{path, extension, output.string()});
+  if (S_ISDIR(info.st_mode)) {
+    struct stat link;
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? Kind::directory_link
+                                                                      : Kind::directory;
   }
+  return S_ISREG(info.st_mode) ? Kind::file : Kind::other;
+}
 
-  void refuse(const std::string& path, std::string reason) {
-    list_.refusals.push_back(Refusal{path, std::move(reason)});
-  }
-
-  struct Taken {
-    fs::path record_key;
-    std::string path;
-  };
-  bool recursive_;
-  const std::optional<std::string>& output_directory_;
-  std::map<std::string, Taken> outputs_;  // KI2 records already given to a record
-  RecordList list_;
-};
+std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
 
 }  // namespace
 
@@ -113,11 +72,125 @@ std::optional<std::string> record_extension(std::string_view file_name) {
   return std::nullopt;
 }
 
+RecordSource::RecordSource(std::vector<std::string> paths, bool recursive,
+                           std::optional<std::string> output_directory)
+    : paths_(std::move(paths)),
+      recursive_(recursive),
+      output_directory_(std::move(output_directory)) {}
+
+std::optional<Refusal> RecordSource::open_directory(const std::string& path, std::string relative) {
+  Directory directory{path, std::move(relative), {}, 0};
+  if (const int error = names_in(path, directory.names); error != 0)
+    return Refusal{path, std::strerror(error)};
+  directories_.push_back(std::move(directory));
+  return std::nullopt;
+}
+
+std::optional<std::variant<Record, Refusal>> RecordSource::next() {
+  for (;;) {
+    if (!directories_.empty()) {
+      Directory& directory = directories_.back();
+      if (directory.next == directory.names.size()) {
+        directories_.pop_back();
+        continue;
+      }
+      const std::string name = directory.names[directory.next++];
+      const std::string path = joined(directory.path, name);
+      const std::string relative = joined(directory.relative, name);
+      struct stat info;
+      int error = 0;
+      const Kind kind = kind_of(path, info, error);
+      if (kind == Kind::file) {
+        if (const std::optional<std::string> extension = record_extension(name))
+          if (auto item = record(path, *extension, relative)) return item;
+      } else if (kind == Kind::directory && recursive_) {
+        if (std::optional<Refusal> refusal = open_directory(path, relative)) return *refusal;
+      }
+      continue;
+    }
+    if (next_path_ == paths_.size()) return std::nullopt;
+    const std::string& path = paths_[next_path_++];
+    struct stat info;
+    int error = 0;
+    switch (kind_of(path, info, error)) {
+      case Kind::missing:
+        return Refusal{path, std::strerror(error)};
+      case Kind::directory:
+      case Kind::directory_link:
+        if (std::optional<Refusal> refusal = open_directory(path, std::string())) return *refusal;
+        continue;
+      case Kind::other:
+        return Refusal{path, "not a regular file"};
+      case Kind::file:
+        break;
+    }
+    const std::string name = fs::path(path).filename().string();
+    const std::optional<std::string> extension = record_extension(name);
+    if (!extension) return Refusal{path, "not a record (.kif .kifu .csa)"};
+    if (auto item = record(path, *extension, name)) return item;
+  }
+}
+
+std::optional<std::variant<Record, Refusal>> RecordSource::record(const std::string& path,
+                                                                  const std::string& extension,
+                                                                  const std::string& relative) {
+  fs::path output = output_directory_ ? fs::path(*output_directory_) / relative : fs::path(path);
+  output.replace_extension(kKi2Extension);
+  std::error_code error;
+  const std::string key = fs::absolute(output, error).lexically_normal().string();
+  struct stat info;
+  const std::uint64_t file = ::stat(path.c_str(), &info) == 0
+                                 ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
+                                       static_cast<std::uint64_t>(info.st_dev)
+                                 : hash_of(path);
+  const auto [first, inserted] = outputs_.emplace(hash_of(key), file);
+  if (!inserted) {
+    if (first->second == file) return std::nullopt;
+    return Refusal{path, "its KI2 record " + output.string() + " is that of a record before it"};
+  }
+  return Record{path, extension, output.string()};
+}
+
+std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recursive) {
+  std::size_t total = 0;
+  std::function<void(const std::string&)> walk = [&](const std::string& directory) {
+    std::vector<std::string> names;
+    if (names_in(directory, names) != 0) {
+      ++total;
+      return;
+    }
+    for (const std::string& name : names) {
+      const std::string path = joined(directory, name);
+      struct stat info;
+      int error = 0;
+      const Kind kind = kind_of(path, info, error);
+      if (kind == Kind::file && record_extension(name)) ++total;
+      if (kind == Kind::directory && recursive) walk(path);
+    }
+  };
+  for (const std::string& path : paths) {
+    struct stat info;
+    int error = 0;
+    const Kind kind = kind_of(path, info, error);
+    if (kind == Kind::directory || kind == Kind::directory_link)
+      walk(path);
+    else
+      ++total;
+  }
+  return total;
+}
+
 RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
                           const std::optional<std::string>& output_directory) {
-  Gatherer gatherer(recursive, output_directory);
-  for (const std::string& path : paths) gatherer.add_argument(path);
-  return gatherer.take();
+  RecordSource source(paths, recursive, output_directory);
+  RecordList list;
+  while (std::optional<std::variant<Record, Refusal>> item = source.next()) {
+    if (Record* record = std::get_if<Record>(&*item))
+      list.records.push_back(std::move(*record));
+    else
+      list.refusals.push_back(std::move(std::get<Refusal>(*item)));
+  }
+  return list;
 }
 
 }  // namespace sashirok::batch

@@ -1,10 +1,17 @@
 #pragma once
+#include <sys/types.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
-// The records a batch converts, and where each one's KI2 record goes.
+// The records a batch converts, and where each one's KI2 record goes. They
+// are taken one at a time, as the batch needs them, so that a batch of any
+// size holds one directory's names at a time.
 namespace sashirok::batch {
 
 struct Record {
@@ -19,11 +26,6 @@ struct Refusal {
   std::string reason;
 };
 
-struct RecordList {
-  std::vector<Record> records;
-  std::vector<Refusal> refusals;
-};
-
 // The record extension of a file name in lower case, or nothing.
 std::optional<std::string> record_extension(std::string_view file_name);
 
@@ -32,8 +34,48 @@ std::optional<std::string> record_extension(std::string_view file_name);
 // subdirectories (symbolic links to directories are not followed). The KI2
 // record lies beside the record, or under `output_directory`, where a record
 // found under a directory keeps its path relative to it. A record named
-// twice is taken once; a second record whose KI2 record would be the same
-// file is refused.
+// twice for the same KI2 record is taken once; a second record whose KI2
+// record would be the same file is refused.
+class RecordSource {
+ public:
+  RecordSource(std::vector<std::string> paths, bool recursive,
+               std::optional<std::string> output_directory);
+
+  // The next record or refusal; nothing after the last.
+  std::optional<std::variant<Record, Refusal>> next();
+
+  // How many records and refusals the paths give, looked at without keeping
+  // them (for progress: the files may change meanwhile).
+  static std::size_t count(const std::vector<std::string>& paths, bool recursive);
+
+ private:
+  struct Directory {
+    std::string path;
+    std::string relative;  // under the directory argument
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+
+  std::optional<Refusal> open_directory(const std::string& path, std::string relative);
+  std::optional<std::variant<Record, Refusal>> record(const std::string& path,
+                                                      const std::string& extension,
+                                                      const std::string& relative);
+
+  std::vector<std::string> paths_;
+  std::size_t next_path_ = 0;
+  bool recursive_;
+  std::optional<std::string> output_directory_;
+  std::vector<Directory> directories_;  // the directories being walked, innermost last
+  // The KI2 records given so far, by a hash of their absolute path, with a
+  // hash of the record's file (device and inode): a few bytes per record.
+  std::unordered_map<std::uint64_t, std::uint64_t> outputs_;
+};
+
+// All of them at once (for tests).
+struct RecordList {
+  std::vector<Record> records;
+  std::vector<Refusal> refusals;
+};
 RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
                           const std::optional<std::string>& output_directory);
 

@@ -66,7 +66,7 @@ TEST_F(GatherRecords, RefusedPathsAndOneKi2RecordForTwoRecords) {
   EXPECT_EQ(outputs(list), (std::vector<std::string>{"dup/g.csa dup/g.ki2", "f.kif f.ki2"}));
   ASSERT_EQ(list.refusals.size(), 3u);
   EXPECT_EQ(list.refusals[0].path, "dup/g.kif");
-  EXPECT_EQ(list.refusals[0].reason, "its KI2 record dup/g.ki2 is that of dup/g.csa");
+  EXPECT_EQ(list.refusals[0].reason, "its KI2 record dup/g.ki2 is that of a record before it");
   EXPECT_EQ(list.refusals[1].path, "none");
   EXPECT_EQ(list.refusals[2].reason, "not a record (.kif .kifu .csa)");
 }

@@ -21,6 +21,9 @@ class Reporter {
   void finish();
 
   std::size_t done() const { return done_; }
+  // The records turned out fewer than counted (one named twice, or files
+  // gone meanwhile).
+  void set_total(std::size_t total) { total_ = total; }
 
  private:
   void draw();

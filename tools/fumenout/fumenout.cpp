@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "host_files.h"
-#include "platform/posix/host_path.h"
-#include "platform/posix/terminal_text.h"
 #include "text_kit.h"
+#include "tool_host.h"
 #include "tool_run.h"
 
 namespace {
@@ -35,7 +34,7 @@ constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL";
 
 void say(std::FILE* stream, std::string_view text, bool named = true) {
   const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
-  std::fputs(sashirok::posix::to_terminal(sashirok::fumenout::to_shift_jis(line)).c_str(), stream);
+  sashirok::fumenout::write_text(stream, sashirok::fumenout::to_shift_jis(line));
 }
 
 std::vector<std::string> words_of(std::string_view text) {
@@ -67,6 +66,7 @@ std::string record_path_of(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace sashirok;
+  fumenout::take_host_arguments(argc, argv);
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     say(stdout, kUsage, false);
     return 0;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
   try {
     const fumenout::ToolRun run = fumenout::run_tool(
-        record_path_of(argc, argv), [](std::string_view name) { return posix::host_path(name); });
+        record_path_of(argc, argv), fumenout::host_path_of);
     for (const std::string& message : run.messages) say(stderr, message);
     return run.status == fumenout::Status::converted ? 0 : 1;
   } catch (const std::exception& failure) {

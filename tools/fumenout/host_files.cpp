@@ -178,29 +178,4 @@ int remove_file(const std::string& path) {
   return errno;
 }
 
-std::string error_text(int error) {
-  switch (error) {
-    case ENOENT:
-      return "ファイルがありません";
-    case EACCES:
-    case EPERM:
-      return "アクセスが許可されていません";
-    case EISDIR:
-      return "ディレクトリです";
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return "ディスクに空きがありません";
-    case EROFS:
-      return "書き込み禁止のディスクです";
-    case EFBIG:
-      return "ファイルが大きすぎます";
-    case EIO:
-      return "入出力エラーです";
-    default:
-      return "エラー番号 " + std::to_string(error);
-  }
-}
-
 }  // namespace sashirok::fumenout

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "record.h"
 
 namespace sashirok::fumenout {
@@ -110,7 +110,7 @@ std::string record_text(std::string_view bytes, bool utf8_only) {
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     bytes.remove_prefix(kByteOrderMark.size());
   if (is_utf8(bytes)) return std::string(bytes);
-  if (!utf8_only) return posix::sjis_to_utf8(bytes);
+  if (!utf8_only) return platform::sjis_to_utf8(bytes);
   int line = 1;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t length = utf8_length(bytes.substr(at));
@@ -160,11 +160,11 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string to_shift_jis(std::string_view utf8) {
-  if (std::optional<std::string> whole = posix::utf8_to_sjis(utf8)) return *whole;
+  if (std::optional<std::string> whole = platform::utf8_to_sjis(utf8)) return *whole;
   std::string sjis;
   for (std::size_t at = 0; at < utf8.size();) {
     const std::size_t length = std::max<std::size_t>(utf8_length(utf8.substr(at)), 1);
-    const std::optional<std::string> character = posix::utf8_to_sjis(utf8.substr(at, length));
+    const std::optional<std::string> character = platform::utf8_to_sjis(utf8.substr(at, length));
     sjis += character ? *character : std::string(kGeta);
     at += length;
   }

@@ -9,7 +9,7 @@
 #include "kif_reader.h"
 #include "listing_writer.h"
 #include "platform/dos_names.h"
-#include "platform/posix/terminal_text.h"
+#include "platform/host_text.h"
 #include "platform/shift_jis.h"
 #include "text_kit.h"
 
@@ -62,7 +62,7 @@ std::optional<Format> format_of_extension(std::string_view host_name) {
 // The old-system form of a host entry's name; nothing for one that has none
 // (not UTF-8, no Shift-JIS form, two dots), which no old name can find.
 std::optional<std::string> dos_form_of_entry(const std::string& host_name) {
-  const std::optional<std::string> sjis = posix::utf8_to_sjis(host_name);
+  const std::optional<std::string> sjis = platform::utf8_to_sjis(host_name);
   if (!sjis) return std::nullopt;
   return platform::dos_component(*sjis);
 }
@@ -94,7 +94,7 @@ std::vector<std::string> untold_parts(const Record& record) {
 
 ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   ToolRun result;
-  const std::string shown_path = posix::sjis_to_utf8(record_path);
+  const std::string shown_path = platform::sjis_to_utf8(record_path);
   auto fail = [&](std::string message) {
     result.status = Status::failed;
     result.messages.push_back(std::move(message));
@@ -112,7 +112,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
 
   // A name that no 8.3 form holds cannot have a listing the conversion run
   // could open, so there is nothing to remove for it.
-  const std::string shown_name = posix::sjis_to_utf8(place.name);
+  const std::string shown_name = platform::sjis_to_utf8(place.name);
   if (place.name.empty()) return fail("棋譜の名前がありません: " + shown_path);
   const std::optional<std::string> name_form = platform::dos_component(place.name);
   if (!name_form) return fail("棋譜の名前に使えない文字があります: " + shown_path);
@@ -120,7 +120,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
     return fail(
         "棋譜の名前「" + shown_name +
         "」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: 古いシステムの規則では「" +
-        posix::sjis_to_utf8(name_form->substr(0, dot)) +
+        platform::sjis_to_utf8(name_form->substr(0, dot)) +
         "」で探すことになり、別の棋譜と取り違えかねないので読みません。名前を短くするか、"
         "sashirok-batch で変換してください");
   const std::string listing_form =
@@ -144,7 +144,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
     if (!format || !form || form->substr(0, form->rfind('.')) != *name_form) continue;
     const std::string path = join(*directory, entry);
     if (!is_regular_file(path)) continue;
-    const std::optional<std::string> sjis = posix::utf8_to_sjis(entry);
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(entry);
     const bool exact =
         sjis && *sjis == place.name + std::string(kRecordExtensions[static_cast<int>(*format)]);
     const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);
@@ -175,7 +175,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   for (std::string& warning : warnings)
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
-  const std::string listing_path = join(*directory, posix::sjis_to_utf8(listing_form));
+  const std::string listing_path = join(*directory, platform::sjis_to_utf8(listing_form));
   if (const int error = replace_file(listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/posix/executable_path.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
 
@@ -118,6 +118,10 @@ platform::ExecResult PosixProcess::execute(std::string_view program, std::string
   return platform::ExecResult::refused(error == ENOMEM || error == EAGAIN
                                            ? dos::Error::not_enough_memory
                                            : dos::Error::file_not_found);
+}
+
+void PosixProcess::look_for_end() {
+  if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
 }
 
 bool PosixProcess::is_console(platform::StandardStream stream) {

@@ -21,6 +21,7 @@ class PosixProcess final : public platform::ProcessServices {
   explicit PosixProcess(platform::Console& console);
 
   dos::Version version() override { return {3, 30}; }
+  void look_for_end() override;
   std::vector<std::string> environment() override;
   // `program` is a host path when a file is there, else an old-system name
   // found as the helper programs find names. SIGINT and SIGQUIT are ignored

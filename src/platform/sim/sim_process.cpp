@@ -1,5 +1,7 @@
 #include "platform/sim/sim_process.h"
 
+#include "platform/terminated.h"
+
 namespace sashirok::sim {
 
 void SimProcess::set_console(platform::StandardStream stream, bool is_console) {
@@ -9,6 +11,16 @@ void SimProcess::set_console(platform::StandardStream stream, bool is_console) {
 
 void SimProcess::fail_memory(MemoryCall call, platform::MemoryStatus status, int nth) {
   memory_faults_.push_back({call, memory_calls_[static_cast<int>(call)] + nth, status});
+}
+
+void SimProcess::look_for_end() {
+  ++looks_;
+  if (end_signal_ == 0) return;
+  if (looks_left_ > 0) {
+    --looks_left_;
+    return;
+  }
+  throw platform::Terminated(end_signal_);
 }
 
 platform::ExecResult SimProcess::execute(std::string_view program, std::string_view tail) {

@@ -35,6 +35,14 @@ class SimProcess final : public platform::ProcessServices {
   // The `nth` call of that kind (1 = the next) reports `status`.
   void fail_memory(MemoryCall call, platform::MemoryStatus status, int nth = 1);
   void set_break_checking_found(bool on) { break_checking_ = on; }
+  // An end signal arrives after `looks` calls of look_for_end() have found
+  // none: that call and every later one throw platform::Terminated(signal).
+  void signal_after_looks(int looks, int signal) {
+    looks_left_ = looks;
+    end_signal_ = signal;
+  }
+  // Calls of look_for_end() so far.
+  int looks() const { return looks_; }
 
   // What was run: program and tail, in order.
   const std::vector<std::pair<std::string, std::string>>& executed() const { return executed_; }
@@ -45,6 +53,7 @@ class SimProcess final : public platform::ProcessServices {
   const std::vector<std::string>& log() const { return log_; }
 
   dos::Version version() override { return version_; }
+  void look_for_end() override;
   std::vector<std::string> environment() override { return environment_; }
   platform::ExecResult execute(std::string_view program, std::string_view tail) override;
   bool break_checking() override { return break_checking_; }
@@ -80,6 +89,9 @@ class SimProcess final : public platform::ProcessServices {
   int memory_calls_[3] = {};
   std::vector<std::pair<std::string, std::string>> executed_;
   std::vector<std::string> log_;
+  int looks_ = 0;
+  int looks_left_ = 0;
+  int end_signal_ = 0;
 };
 
 }  // namespace sashirok::sim

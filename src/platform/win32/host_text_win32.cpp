@@ -2,15 +2,15 @@
 
 #include "platform/host_text.h"
 #include "platform/shift_jis.h"
+#include "platform/win32/wide_text.h"
 
-namespace sashirok::platform {
+namespace sashirok {
 
 namespace {
 
 constexpr UINT kShiftJis = 932;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Nothing when `bytes` do not all convert.
 std::optional<std::wstring> widen(UINT code_page, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
   const int size = static_cast<int>(bytes.size());
@@ -22,7 +22,26 @@ std::optional<std::wstring> widen(UINT code_page, std::string_view bytes) {
   return wide;
 }
 
-std::string utf8_of(const std::wstring& wide) {
+}  // namespace
+
+namespace win32 {
+
+std::optional<std::wstring> wide_of_sjis(std::string_view sjis) { return widen(kShiftJis, sjis); }
+
+std::optional<std::string> sjis_of_wide(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  BOOL defaulted = FALSE;
+  const int count = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                        0, nullptr, &defaulted);
+  if (count <= 0 || defaulted) return std::nullopt;
+  std::string sjis(static_cast<std::size_t>(count), '\0');
+  WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), size, sjis.data(), count,
+                      nullptr, &defaulted);
+  return sjis;
+}
+
+std::string utf8_of_wide(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   const int count =
@@ -32,16 +51,21 @@ std::string utf8_of(const std::wstring& wide) {
   return utf8;
 }
 
-}  // namespace
+std::optional<std::wstring> wide_of_utf8(std::string_view utf8) { return widen(CP_UTF8, utf8); }
+
+}  // namespace win32
+
+namespace platform {
 
 std::string sjis_to_utf8(std::string_view sjis) {
-  if (std::optional<std::wstring> whole = widen(kShiftJis, sjis)) return utf8_of(*whole);
+  if (std::optional<std::wstring> whole = win32::wide_of_sjis(sjis))
+    return win32::utf8_of_wide(*whole);
   // Character by character, so that only the bytes with no character are lost.
   std::string utf8;
   for (std::size_t at = 0; at < sjis.size();) {
     const std::size_t length = shift_jis::width_at(sjis, at);
-    if (std::optional<std::wstring> one = widen(kShiftJis, sjis.substr(at, length))) {
-      utf8 += utf8_of(*one);
+    if (std::optional<std::wstring> one = win32::wide_of_sjis(sjis.substr(at, length))) {
+      utf8 += win32::utf8_of_wide(*one);
       at += length;
     } else {
       utf8 += kReplacement;
@@ -52,18 +76,10 @@ std::string sjis_to_utf8(std::string_view sjis) {
 }
 
 std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
-  const std::optional<std::wstring> wide = widen(CP_UTF8, utf8);
+  const std::optional<std::wstring> wide = win32::wide_of_utf8(utf8);
   if (!wide) return std::nullopt;
-  if (wide->empty()) return std::string();
-  const int size = static_cast<int>(wide->size());
-  BOOL defaulted = FALSE;
-  const int count = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide->data(), size,
-                                        nullptr, 0, nullptr, &defaulted);
-  if (count <= 0 || defaulted) return std::nullopt;
-  std::string sjis(static_cast<std::size_t>(count), '\0');
-  WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide->data(), size, sjis.data(), count,
-                      nullptr, &defaulted);
-  return sjis;
+  return win32::sjis_of_wide(*wide);
 }
 
-}  // namespace sashirok::platform
+}  // namespace platform
+}  // namespace sashirok

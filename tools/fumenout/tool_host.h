@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the tool's program asks of its host, one file per host.
+namespace sashirok::fumenout {
+
+// The program's arguments as Shift-JIS bytes: on Windows taken from the wide
+// command line by code page 932, whatever the system's code page.
+void take_host_arguments(int& argc, char**& argv);
+
+// The host path of an old-system name, for run_tool.
+std::optional<std::string> host_path_of(std::string_view name);
+
+// Shift-JIS text on `stream`, in the terminal's character set where that is
+// a terminal.
+void write_text(std::FILE* stream, std::string_view sjis);
+
+}  // namespace sashirok::fumenout

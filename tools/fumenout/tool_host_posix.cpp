@@ -1,0 +1,15 @@
+#include "platform/posix/host_names.h"
+#include "platform/posix/terminal_text.h"
+#include "tool_host.h"
+
+namespace sashirok::fumenout {
+
+void take_host_arguments(int&, char**&) {}
+
+std::optional<std::string> host_path_of(std::string_view name) { return posix::host_path(name); }
+
+void write_text(std::FILE* stream, std::string_view sjis) {
+  std::fputs(posix::to_terminal(sjis).c_str(), stream);
+}
+
+}  // namespace sashirok::fumenout
