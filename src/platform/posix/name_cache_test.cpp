@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/test_directory.h"
