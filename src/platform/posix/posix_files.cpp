@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/posix/host_calls.h"
 #include "platform/posix/name_cache.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
@@ -217,19 +218,9 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
     }
     return FileResult::ok();
   }
-  while (taken < size) {
-    const ssize_t put = ::write(handle, bytes + taken, size - taken);
-    if (put > 0) {
-      taken += static_cast<std::size_t>(put);
-    } else if (put == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return fail(errno, Call::write);
-    } else {
-      look_for_end();
-    }
-  }
-  return FileResult::ok();
+  const Written written = write_all(handle, std::string_view(bytes, size), look_for_end);
+  taken = written.count;
+  return written.error == 0 ? FileResult::ok() : fail(written.error, Call::write);
 }
 
 FileResult PosixFileServices::close(platform::Handle handle) {
