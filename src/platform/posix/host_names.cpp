@@ -103,9 +103,10 @@ Match find_entry(const std::string& directory, std::string_view component) {
   const bool known = ::stat(directory.c_str(), &directory_info) == 0;
   if (known) {
     if (const DirectoryListing* listing = name_cache().listing(directory, directory_info)) {
-      const std::string* first = listing->first_of(std::string(component));
-      if (first) return {Status::found, *first};
-      return missing;
+      if (const std::optional<std::string>* entry = listing->answer(component)) {
+        if (*entry) return {Status::found, **entry};
+        return missing;
+      }
     }
     if (directory_info.st_size > kSmallDirectoryBytes &&
         ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) == 0) {
@@ -121,13 +122,8 @@ Match find_entry(const std::string& directory, std::string_view component) {
       }
     }
   }
-  DirectoryListing* kept = known && NameCache::may_keep(directory_info)
-                               ? &name_cache().keep(directory, directory_info)
-                               : nullptr;
-
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) {
-    if (kept) forget_host_names();
     if (errno == ENOENT || errno == ENOTDIR) return {};
     // Searchable but not readable: only the exact name could be looked for.
     if (errno == EACCES) return missing;
@@ -145,21 +141,25 @@ Match find_entry(const std::string& directory, std::string_view component) {
       break;
     }
     const std::string_view name = entry->d_name;
-    if (!kept && first && name >= *first) continue;
-    Converted form = dos_form_of_entry(name);
+    if (first && name >= *first) continue;
+    // Most entries are plain ASCII: compared without making their form.
+    const AsciiForm ascii = ascii_dos_form(name);
+    if (ascii.ascii) {
+      if (ascii.has_form && ascii.form() == component) first = std::string(name);
+      continue;
+    }
+    const Converted form = dos_form_of_entry(name);
     if (form.error != 0) {
       error = form.error;
       break;
     }
-    if (!form.text) continue;
-    if (*form.text == component && (!first || name < *first)) first = std::string(name);
-    if (kept) NameCache::add_entry(*kept, std::move(*form.text), name);
+    if (form.text && *form.text == component) first = std::string(name);
   }
   ::closedir(listing);
-  if (error != 0) {
-    if (kept) forget_host_names();
-    return failed(error);
-  }
+  if (error != 0) return failed(error);
+  // Asked again before anything changed, the directory answers the same.
+  if (known && NameCache::may_keep(directory_info))
+    name_cache().keep(directory, directory_info).add_answer(component, first);
   if (first) return {Status::found, *first};
   return missing;
 }

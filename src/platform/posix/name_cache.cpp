@@ -3,7 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 namespace sashirok::posix {
 
@@ -14,9 +14,16 @@ constexpr std::size_t kExtensionBytes = 3;
 
 // The old file system's rules for one byte of a name, as the seam's
 // dos_component applies them.
-bool is_forbidden(unsigned char byte) {
-  return byte < 0x20 || std::strchr("*?\"+,:;<=>[]|\\/", byte) != nullptr;
-}
+constexpr std::array<bool, 128> kForbidden = [] {
+  std::array<bool, 128> forbidden{};
+  for (unsigned char byte = 0; byte < 0x20; ++byte) forbidden[byte] = true;
+  for (const char c : std::string_view("*?\"+,:;<=>[]|\\/"))
+    forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
+// Bytes from 80 on are another rule's.
+bool is_forbidden(unsigned char byte) { return byte < 0x80 && kForbidden[byte]; }
 
 bool is_lower(unsigned char byte) { return byte >= 'a' && byte <= 'z'; }
 bool is_letter(unsigned char byte) { return is_lower(byte) || (byte >= 'A' && byte <= 'Z'); }
@@ -128,9 +135,14 @@ bool DirectoryListing::describes(const struct stat& now) const {
          same_time(now.st_ctim, changed_);
 }
 
-const std::string* DirectoryListing::first_of(const std::string& form) const {
-  const auto found = first_of_form_.find(form);
-  return found == first_of_form_.end() ? nullptr : &found->second;
+const std::optional<std::string>* DirectoryListing::answer(std::string_view form) const {
+  for (const auto& [asked, entry] : answers_)
+    if (asked == form) return &entry;
+  return nullptr;
+}
+
+void DirectoryListing::add_answer(std::string_view form, std::optional<std::string> entry) {
+  answers_.emplace_back(std::string(form), std::move(entry));
 }
 
 const DirectoryListing* NameCache::listing(const std::string& directory,
@@ -161,17 +173,13 @@ bool NameCache::may_keep(const struct stat& now) {
 
 DirectoryListing& NameCache::keep(const std::string& directory, const struct stat& now) {
   DirectoryListing& listing = listings_[directory];
+  if (listing.describes(now)) return listing;
   listing = DirectoryListing();
   listing.device_ = now.st_dev;
   listing.inode_ = now.st_ino;
   listing.modified_ = now.st_mtim;
   listing.changed_ = now.st_ctim;
   return listing;
-}
-
-void NameCache::add_entry(DirectoryListing& listing, std::string form, std::string_view name) {
-  const auto [at, added] = listing.first_of_form_.try_emplace(std::move(form), name);
-  if (!added && name < at->second) at->second = std::string(name);
 }
 
 const std::string* NameCache::current_directory(const std::string& cwd) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // What one process remembers of the host's directories while it finds names,
@@ -31,14 +32,17 @@ AsciiForm ascii_dos_form(std::string_view host_name);
 // most one byte. Nothing otherwise.
 std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit);
 
-// One listing of a host directory: for each DOS form, the first entry in byte
-// order that has it. Kept while the directory is the same one, unchanged.
+// What listings of one host directory answered: for each DOS form asked
+// for, the first entry in byte order that has it, or none. Kept while the
+// directory is the same one, unchanged.
 class DirectoryListing {
  public:
   // Whether `now` (the directory's stat now) still describes the listing.
   bool describes(const struct stat& now) const;
-  // The first entry of `form`; nothing when no entry has it.
-  const std::string* first_of(const std::string& form) const;
+  // What the listing answered for `form`: nothing when it was not asked;
+  // else the entry, or an empty optional when no entry has the form.
+  const std::optional<std::string>* answer(std::string_view form) const;
+  void add_answer(std::string_view form, std::optional<std::string> entry);
 
  private:
   friend class NameCache;
@@ -46,10 +50,11 @@ class DirectoryListing {
   ino_t inode_ = 0;
   timespec modified_{};
   timespec changed_{};
-  std::unordered_map<std::string, std::string> first_of_form_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
 };
 
-// The process's memory of listings and of the working directory's DOS form.
+// The process's memory of listings' answers and of the working directory's
+// DOS form.
 // It is forgotten whenever the process creates, deletes or renames anything
 // and after every command it runs; a listing is also dropped when the
 // directory's identity or times no longer match, and never kept when the
@@ -60,9 +65,9 @@ class NameCache {
   const DirectoryListing* listing(const std::string& directory, const struct stat& now) const;
   // Whether a listing made now, of a directory stat'ed as `now`, may be kept.
   static bool may_keep(const struct stat& now);
-  // Keeps a listing of `directory`; its entries are added with add_entry.
+  // The listing of `directory` to add answers to: the one kept while it
+  // still holds, else a new one.
   DirectoryListing& keep(const std::string& directory, const struct stat& now);
-  static void add_entry(DirectoryListing& listing, std::string form, std::string_view name);
 
   // The working directory's DOS form found last, for working directory `cwd`.
   const std::string* current_directory(const std::string& cwd) const;

@@ -107,20 +107,19 @@ TEST(NameCacheTest, KeepsAListingOnlyOnceTheDirectoryHasSurelyStoppedChanging) {
   EXPECT_TRUE(NameCache::may_keep(now));
 }
 
-TEST(NameCacheTest, AListingHoldsWhileTheDirectoryIsTheSameAndUnchanged) {
+TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) {
   NameCache cache;
   struct stat then {};
   then.st_dev = 1;
   then.st_ino = 2;
   then.st_mtim = {100, 5};
   then.st_ctim = {100, 5};
-  DirectoryListing& listing = cache.keep("/d", then);
-  NameCache::add_entry(listing, "GAME1.KIF", "game1.kif");
-  NameCache::add_entry(listing, "GAME1.KIF", "Game1.kif");
-  NameCache::add_entry(listing, "GAME1.KIF", "game1.kifu");
+  cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
+  cache.keep("/d", then).add_answer("GAME2.KIF", std::nullopt);
   ASSERT_TRUE(cache.listing("/d", then));
-  EXPECT_EQ(*cache.listing("/d", then)->first_of("GAME1.KIF"), "Game1.kif");
-  EXPECT_EQ(cache.listing("/d", then)->first_of("GAME2.KIF"), nullptr);
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME1.KIF"), "Game1.kif");
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME2.KIF"), std::nullopt);
+  EXPECT_EQ(cache.listing("/d", then)->answer("GAME3.KIF"), nullptr);
   EXPECT_EQ(cache.listing("/e", then), nullptr);
   for (auto change : {+[](struct stat& s) { s.st_ino = 3; }, +[](struct stat& s) { s.st_dev = 9; },
                       +[](struct stat& s) { s.st_mtim.tv_nsec = 6; },
@@ -128,6 +127,9 @@ TEST(NameCacheTest, AListingHoldsWhileTheDirectoryIsTheSameAndUnchanged) {
     struct stat now = then;
     change(now);
     EXPECT_EQ(cache.listing("/d", now), nullptr);
+    // A listing made now starts afresh.
+    EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF"), nullptr);
+    cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
   }
   cache.keep_current_directory("/d/e", "D\\E");
   EXPECT_EQ(*cache.current_directory("/d/e"), "D\\E");
