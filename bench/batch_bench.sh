@@ -71,7 +71,8 @@ done
 
 if [ -x /usr/bin/time ]; then
   mkdir -p "$work/hundred"
-  find "$work/records" -name '*.kif' | sort | head -n 100 | while IFS= read -r f; do cp "$f" "$work/hundred/"; done
+  all=("$work"/records/*.kif)
+  cp "${all[@]:0:100}" "$work/hundred/"
   for dir in hundred records; do
     count=$(find "$work/$dir" -name '*.kif' | wc -l)
     peak=$(/usr/bin/time -f '%M' "$bin/sashirok-batch" -q -f "$work/$dir" 2>&1 >/dev/null | tail -n 1)

@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(other_drive && relative, "no current directory only on other drives");
       break;
     }
+    case platform::NameStatus::too_many_open_files:
+      fuzz::require(false, "the simulated drives never run out of handles for a directory");
+      break;
     case platform::NameStatus::bad_name:
       break;
   }

@@ -93,6 +93,45 @@ TEST_F(RecordsProgram, EveryRecordOfTheTestDataConvertsToItsExpectedKi2Record) {
   EXPECT_GE(records, 4);
 }
 
+// Players' names come through the listing and the run's item reader whole,
+// whatever they hold; and every kind of move text comes through its filter.
+TEST_F(RecordsProgram, NamesAndMovesComeThroughWhole) {
+  struct Case {
+    std::string name;     // as the record gives it
+    std::string through;  // the KI2 record's first line
+  } const cases[] = {
+      {"山田太郎", "先手：山田太郎"},
+      {"  山田　太郎　 ", "先手：山田　太郎"},
+      {"Yamada, Taro", "先手：Yamada, Taro"},
+      {"\"Taro\"", "先手：\"Taro\""},
+      {"Taro \"the, Great\"", "先手：Taro \"the， Great\""},
+      {"名人,九段,竜王", "先手：名人,九段,竜王"},
+      {"tab\tand", "先手：tab and"},
+      {"絵文字😀", "先手：絵文字〓"},
+      {"abcdef▲", "先手：abcdef ▲"},  // a marker at bytes 13-14
+      {"abcdef▽xyz,1", "先手：abcdef ▽xyz,1"},
+      {"abcde＝｣", "先手：abcde ＝｣"},  // 81 81 A3: a trail byte and a half-width ｣
+  };
+  for (const Case& c : cases) {
+    put_record("g.kifu", "先手：" + c.name + "\n後手：乙\n1 ７六歩(77)\n");
+    const Outcome outcome = sashirok("g\n");
+    const std::optional<std::string> ki2 = world_.read_file("ki2/G.KI2");
+    ASSERT_TRUE(ki2) << c.name << outcome.standard_error;
+    EXPECT_EQ(utf8_of(*ki2), c.through + "\n後手：乙\n▲７六歩\n") << c.name;
+  }
+  // Moves of each length, relative words, 同 and drops.
+  fs::remove(world_.root() / "rec" / "g.kifu");
+  put_record("g.csa",
+             "P+59OU63GI43GI41GI28HI88HI00KI\nP-51OU52FU00KA\n+\n+4352NG\n-5152OU\n+2858HI\n"
+             "-0055KA\n+0053KI\n-5253OU\n+8878HI\n");
+  const Outcome outcome = sashirok("g\n");
+  const std::optional<std::string> ki2 = world_.read_file("ki2/G.KI2");
+  ASSERT_TRUE(ki2) << outcome.standard_error;
+  EXPECT_EQ(utf8_of(*ki2),
+            "先手：\n後手：\n▲５二銀右上成\n▽同　玉\n▲５八飛右\n▽５五角\n▲５三金\n▽同　玉\n"
+            "▲７八飛左\n");
+}
+
 // A record name with blanks reaches the host tool as it was typed: two
 // blanks in a row, a blank at either end inside quotation marks.
 TEST_F(RecordsProgram, BlanksInsideARecordNameComeThroughAsTyped) {

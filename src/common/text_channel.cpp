@@ -60,6 +60,13 @@ void Channels::open_channel(std::string_view name, int number, Direction directi
       raise_run_failure(ErrorNumber::bad_file_name, step);
     case platform::NameStatus::no_current_directory:
       raise_run_failure(ErrorNumber::device_unavailable, step);
+    case platform::NameStatus::too_many_open_files:
+      // Refused as the open itself would be without a free handle.
+      raise_run_failure(direction == Direction::input
+                            ? error_for_read_open(dos::Error::too_many_open_files, extended())
+                            : error_for_write_open(WriteOpenCall::first_open,
+                                                   dos::Error::too_many_open_files, extended()),
+                        step);
   }
   if (number < 1 || number > kCount) raise_run_failure(ErrorNumber::bad_file_number, step);
   if (is_open(number)) raise_run_failure(ErrorNumber::file_already_open, step);

@@ -56,6 +56,33 @@ TEST_F(PosixChannelTest, OpenRefusalsBecomeTheirRunFailures) {
   EXPECT_EQ(world_.contents("ki2/g123.ki2"), "old record");
 }
 
+// The working directory's form is found by listing its parents (a temporary
+// directory's host name is in lower case), so with no descriptor to spare the
+// lookup itself is refused as an open without a free handle would be.
+TEST_F(PosixChannelTest, NoDescriptorToSpareIsTheRefusalTooManyOpenFiles) {
+  world_.make_file("rec/g123.txt", "listing");
+  std::filesystem::create_directory(world_.root() / "ki2");
+  // An open and a failure first, while descriptors are there: the
+  // sanitizers' type checks need some the first time they meet a type.
+  channels_.open_channel("rec\\g123.txt", 1, Direction::input, Step::open_listing);
+  channels_.close_channels({1}, Step::close_listing);
+  EXPECT_EQ(failure_of([&] {
+              channels_.open_channel("rec\\g999.txt", 1, Direction::input, Step::open_listing);
+            }),
+            ErrorNumber::file_not_found);
+
+  const posix::NoFreeDescriptor none;
+  EXPECT_EQ(failure_of([&] {
+              channels_.open_channel("rec\\g123.txt", 1, Direction::input, Step::open_listing);
+            }),
+            ErrorNumber::file_not_found);
+  EXPECT_EQ(failure_of([&] {
+              channels_.open_channel("ki2\\g123.ki2", 2, Direction::output, Step::open_ki2_record);
+            }),
+            ErrorNumber::too_many_files);
+  EXPECT_EQ(channels_.open_count(), 0);
+}
+
 TEST_F(PosixChannelTest, AWorkingDirectoryWithoutADosFormFailsRelativeNames) {
   std::filesystem::create_directory(world_.root() / ".hidden");
   std::filesystem::current_path(world_.root() / ".hidden");

@@ -84,20 +84,24 @@ std::optional<std::string> dos_component(std::string_view component) {
   return form;
 }
 
-NameStatus resolve_name(std::string_view name, FileServices& files, std::string& resolved) {
+NameStatus resolve_name(std::string_view name, NameContext& context, std::string& resolved) {
   char drive;
   std::string_view rest = name;
   if (name.size() >= 2 && is_ascii_letter(static_cast<unsigned char>(name[0])) && name[1] == ':') {
     drive = upper(static_cast<unsigned char>(name[0]));
     rest = name.substr(2);
   } else {
-    drive = files.current_drive();
+    drive = context.current_drive();
   }
 
   std::vector<std::string> parts;
   if (rest.empty() || !is_separator(static_cast<unsigned char>(rest[0]))) {
     std::string current;
-    if (!files.current_directory(drive, current).done()) return NameStatus::no_current_directory;
+    const FileResult result = context.current_directory(drive, current);
+    if (result.kind == FileResult::Kind::refused &&
+        result.error() == dos::Error::too_many_open_files)
+      return NameStatus::too_many_open_files;
+    if (!result.done()) return NameStatus::no_current_directory;
     for (std::string_view part : split_components(current))
       if (!part.empty()) parts.emplace_back(part);
   }

@@ -10,13 +10,20 @@
 // "." and "..", upper case and 8.3 components.
 namespace sashirok::platform {
 
-enum class NameStatus { ok, bad_name, no_current_directory };
+enum class NameStatus {
+  ok,
+  bad_name,
+  no_current_directory,
+  // The current directory was refused for want of a free handle (a host
+  // that needs descriptors to find it): the name's open is refused so too.
+  too_many_open_files,
+};
 
 inline constexpr std::size_t kMaxResolvedName = 129;
 
 // Turns `name` into its resolved name ("C:\DIR\FILE.EXT"), taking the current
-// drive and directory from `files` where the name leaves them out.
-NameStatus resolve_name(std::string_view name, FileServices& files, std::string& resolved);
+// drive and directory from `context` where the name leaves them out.
+NameStatus resolve_name(std::string_view name, NameContext& context, std::string& resolved);
 
 // `text` cut at backslashes and slashes that are characters of their own (not
 // the second byte of a double-byte character).

@@ -31,12 +31,23 @@ struct FileResult {
   dos::Critical critical() const { return static_cast<dos::Critical>(code); }
 };
 
+// What names are resolved against: the current drive and each drive's
+// current directory.
+class NameContext {
+ public:
+  virtual ~NameContext() = default;
+
+  // 'A' to 'Z'.
+  virtual char current_drive() = 0;
+  // The drive's current directory, without drive and leading backslash, in
+  // its resolved form (empty at the root). Refused when it cannot be read.
+  virtual FileResult current_directory(char drive, std::string& directory) = 0;
+};
+
 // The old system's file services by handle. Names are resolved names
 // ("C:\DIR\FILE.EXT": drive, backslashes, upper case, 8.3 components).
-class FileServices {
+class FileServices : public NameContext {
  public:
-  virtual ~FileServices() = default;
-
   // Opens an existing file in compatibility sharing mode.
   virtual FileResult open(std::string_view name, Access access, Handle& handle) = 0;
   // Creates a file with normal attributes (emptying one that exists), open
@@ -51,12 +62,6 @@ class FileServices {
   virtual FileResult close(Handle handle) = 0;
   // The extended error of the last refused or failed call.
   virtual dos::Error extended_error() = 0;
-
-  // 'A' to 'Z'.
-  virtual char current_drive() = 0;
-  // The drive's current directory, without drive and leading backslash, in
-  // its resolved form (empty at the root). Refused when it cannot be read.
-  virtual FileResult current_directory(char drive, std::string& directory) = 0;
 };
 
 }  // namespace sashirok::platform

@@ -92,8 +92,8 @@ class BatchProgram : public ::testing::Test {
 
   // What sashirok writes for `record` when a user types its name in a world
   // of the usual shape: settings, the tools in sys/, the record in rec/ under
-  // a short name, the KI2 record in ki2/.
-  std::string by_hand(const fs::path& record) const {
+  // a short name, the KI2 record in ki2/. Nothing when it writes none.
+  std::optional<std::string> by_hand(const fs::path& record) const {
     const fs::path world = root_ / "hand";
     fs::remove_all(world);
     fs::create_directories(world / "rec");
@@ -113,6 +113,7 @@ class BatchProgram : public ::testing::Test {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!fs::exists(world / "ki2/GAME.KI2")) return std::nullopt;
     EXPECT_EQ(read_file(root_ / "stdout"), "") << record;
     return read_file(world / "ki2/GAME.KI2");
   }
@@ -167,8 +168,7 @@ class BatchProgram : public ::testing::Test {
 std::string game1_in_utf8() { return platform::sjis_to_utf8(read_file(kGame1)); }
 
 TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
-  const std::string ki2 = by_hand(kGame1);
-  ASSERT_FALSE(ki2.empty());
+  const std::string ki2 = by_hand(kGame1).value();
   const std::string record = read_file(kGame1);
   const std::vector<std::string> records = {
       "games/20240501_藤井_羽生.kif",
@@ -216,12 +216,20 @@ TEST_F(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
     fs::copy_file(records[i], copy);
   }
   const Outcome outcome = batch({"-r", "-o", "out", "in"});
-  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  // A record that sashirok refuses is one the batch fails on too.
+  bool all_written = true;
   for (std::size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(records[i].string());
-    EXPECT_EQ(read_file(root_ / "out" / std::to_string(i) / (records[i].stem().string() + ".ki2")),
-              by_hand(records[i]));
+    const fs::path output =
+        root_ / "out" / std::to_string(i) / (records[i].stem().string() + ".ki2");
+    const std::optional<std::string> written = by_hand(records[i]);
+    all_written = all_written && written.has_value();
+    if (written)
+      EXPECT_EQ(read_file(output), *written);
+    else
+      EXPECT_FALSE(fs::exists(output));
   }
+  EXPECT_EQ(outcome.status, all_written ? 0 : 1) << outcome.standard_error;
 }
 
 TEST_F(BatchProgram, AnExistingKi2RecordIsSkippedUnlessForced) {
@@ -291,7 +299,7 @@ TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
 }
 
 TEST_F(BatchProgram, AnInterruptLeavesNothingBehind) {
-  const std::string ki2 = by_hand(kGame1);
+  const std::string ki2 = by_hand(kGame1).value();
   constexpr int kRecords = 80;
   for (int i = 0; i < kRecords; ++i)
     write_file(root_ / "games" / ("game " + std::to_string(i) + ".kif"), read_file(kGame1));

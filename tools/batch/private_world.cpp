@@ -14,7 +14,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 
 namespace sashirok::batch {
 

@@ -44,7 +44,10 @@ void Reporter::record_done() {
   if (done_ == total_ || !shown_ || now - drawn_ >= kRedrawInterval) draw();
 }
 
-void Reporter::finish() { clear(); }
+void Reporter::finish() {
+  clear();
+  progress_ = false;
+}
 
 void Reporter::draw() {
   const auto now = std::chrono::steady_clock::now();

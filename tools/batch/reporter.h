@@ -17,7 +17,7 @@ class Reporter {
   // A record is done: the progress line is drawn anew, at most ten times a
   // second and always for the last one.
   void record_done();
-  // Takes the progress line off the terminal.
+  // Takes the progress line off the terminal for good.
   void finish();
 
   std::size_t done() const { return done_; }

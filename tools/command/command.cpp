@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/shift_jis.h"
 

@@ -17,7 +17,7 @@
 #include "common/run_failure.h"
 #include "platform/dos_names.h"
 #include "platform/platform.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
@@ -165,6 +165,11 @@ void check_directory(DirectoryReport& directory, platform::FileServices& files) 
       directory.warnings.push_back(
           "the working directory has a component with no 8.3 form, so no name relative to "
           "it can be used (ERR=68)");
+      return;
+    case platform::NameStatus::too_many_open_files:
+      directory.warnings.push_back(
+          "no file descriptor was free to find the working directory, so it could not be "
+          "checked");
       return;
     case platform::NameStatus::bad_name:
       for (const std::string_view component : platform::split_components(value)) {

@@ -209,21 +209,31 @@ TEST_F(ProgramTest, AnEndSignalWhileTheListingIsWrittenLeavesNoFileBehind) {
   for (int move = 1; move <= 200000; ++move)
     record += std::to_string(move) + " " + walk[(move - 1) % 4] + "\n";
   std::ofstream(directory_ / "g.kif", std::ios::binary) << record;
+  // The signal may still come just after the listing took its name; then
+  // the listing is this run's own, whole. Tried until it came before.
   bool caught = false;
-  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
     std::ofstream(directory_ / "G.TXT", std::ios::binary) << "an old listing\r\n";
     int output = -1, errors = -1;
     const pid_t child = start_program(directory_, {"g"}, output, errors);
-    for (bool running = true; running && !caught;) {
+    bool signalled = false;
+    for (bool running = true; running && !signalled;) {
       for (const std::string& name : files())
-        if (name.ends_with(".tmp")) caught = ::kill(child, SIGTERM) == 0;
+        if (name.ends_with(".tmp")) signalled = ::kill(child, SIGTERM) == 0;
       siginfo_t info{};
-      running = ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      running =
+          ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
     }
     const ProgramRun run = finish_program(child, output, errors);
-    if (!caught) continue;
+    if (!signalled) continue;
     EXPECT_EQ(run.status, -SIGTERM);
-    EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
+    if (files() == std::vector<std::string>{"g.kif"}) {
+      caught = true;
+    } else {
+      EXPECT_EQ(files(), (std::vector<std::string>{"G.TXT", "g.kif"}));
+      const std::string listing = contents_of(directory_ / "G.TXT");
+      EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 2 + 200000);
+    }
   }
   EXPECT_TRUE(caught) << "the signal never came while the listing was written";
 }

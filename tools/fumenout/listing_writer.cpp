@@ -16,9 +16,9 @@ constexpr std::string_view kBlackTag = listing::kFirstPlayerTag;
 constexpr std::string_view kWhiteTag = listing::kSecondPlayerTag;
 constexpr std::string_view kBlackMarker = listing::kFirstPlayerMarker;
 constexpr std::string_view kWhiteMarker = listing::kSecondPlayerMarker;
-constexpr std::string_view kMoveWord = "\x91\xE6";                  // 第
-constexpr std::string_view kMovesWord = "\x8E\xE8";                 // 手
-constexpr std::string_view kFullWidthComma = "\x81\x43";            // ，
+constexpr std::string_view kMoveWord = "\x91\xE6";        // 第
+constexpr std::string_view kMovesWord = "\x8E\xE8";       // 手
+constexpr std::string_view kFullWidthComma = "\x81\x43";  // ，
 constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kMarkerAt = listing::kMarkerField.at - 1;  // counted from 0

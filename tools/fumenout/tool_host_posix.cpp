@@ -1,4 +1,4 @@
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
 #include "tool_host.h"
 

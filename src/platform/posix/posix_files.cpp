@@ -1,6 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,108 +7,17 @@
 #include <cerrno>
 #include <new>
 #include <optional>
-#include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_calls.h"
 #include "platform/posix/terminal_mode.h"
-#include "platform/posix/terminal_text.h"
 #include "platform/terminated.h"
 
 namespace sashirok::posix {
 
 using platform::FileResult;
-
-// Where a resolved name lies on the host.
-struct HostLocation {
-  enum class Status : std::uint8_t {
-    found,    // `path` is the entry's host path
-    missing,  // the directory exists, the entry does not; `path` is the name a
-              // new file gets there (empty when the name has no host form)
-    no_path,  // a directory on the way does not exist, or another drive
-    failed,   // a directory on the way cannot be searched; see `error`
-  };
-  Status status = Status::no_path;
-  std::string path;
-  int error = 0;  // errno, when failed
-};
-
 using Status = HostLocation::Status;
 
 namespace {
-
-std::string join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-// The host name whose Shift-JIS form is exactly `component`; nothing when
-// there is none, since a file under any other name could not be found again
-// by this one.
-std::optional<std::string> host_form(std::string_view component) {
-  std::string utf8 = sjis_to_utf8(component);
-  std::optional<std::string> back = utf8_to_sjis(utf8);
-  if (!back || *back != component) return std::nullopt;
-  return utf8;
-}
-
-// Nothing for a host name that is not UTF-8, has no Shift-JIS form or cannot
-// be an old-system name: such an entry is never matched.
-std::optional<std::string> dos_form_of_entry(std::string_view host_name) {
-  std::optional<std::string> sjis = utf8_to_sjis(host_name);
-  if (!sjis) return std::nullopt;
-  return platform::dos_component(*sjis);
-}
-
-struct Match {
-  Status status = Status::no_path;
-  std::string name;  // found: the entry; missing: the host form, if any
-  int error = 0;
-};
-
-// The entry of host directory `directory` that stands for `component`.
-Match find_entry(const std::string& directory, std::string_view component) {
-  // An exact match wins over every other entry of the same DOS form, so it
-  // can be looked for by name before the directory is listed.
-  std::optional<std::string> exact = host_form(component);
-  if (exact) {
-    struct stat info;
-    if (::lstat(join(directory, *exact).c_str(), &info) == 0) return {Status::found, *exact};
-    if (errno == ENOTDIR) return {};
-    if (errno != ENOENT) return {Status::failed, {}, errno};
-  }
-  const Match missing{Status::missing, exact.value_or(std::string())};
-
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    // Searchable but not readable: only the exact name could be looked for.
-    if (errno == EACCES) return missing;
-    return {Status::failed, {}, errno};
-  }
-  std::optional<std::string> first;
-  int error = 0;
-  for (;;) {
-    // Only readdir's own errno tells an error from the end; the conversions
-    // leave theirs behind.
-    errno = 0;
-    const dirent* entry = ::readdir(listing);
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (first && name >= *first) continue;
-    const std::optional<std::string> form = dos_form_of_entry(name);
-    if (form && *form == component) first = std::string(name);
-  }
-  ::closedir(listing);
-  if (error != 0) return {Status::failed, {}, error};
-  if (first) return {Status::found, *first};
-  return missing;
-}
 
 // The old system's read-only attribute: no write permission bit at all. Root
 // could still write such a file; the old system would not have.
@@ -136,62 +44,7 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   }
 }
 
-std::string working_directory() {
-  std::vector<char> buffer(256);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
-// Finds resolved name `resolved` ("C:\DIR\FILE.EXT") component by component:
-// in each directory the entry whose DOS form equals the component; of several,
-// the one whose Shift-JIS name is the component, else the first in byte order.
-HostLocation locate(std::string_view resolved) {
-  HostLocation location;
-  if (resolved.substr(0, 3) != "C:\\") return location;
-  location.path.assign(1, '/');
-  const std::string_view rest = resolved.substr(3);
-  if (rest.empty()) {
-    location.status = Status::found;
-    return location;
-  }
-  const std::vector<std::string_view> parts = platform::split_components(rest);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    // Not a component any resolved name has; "." and ".." would not stay
-    // the entries they name.
-    if (parts[i].empty() || parts[i][0] == '.') {
-      location.path.clear();
-      return location;
-    }
-    Match match = find_entry(location.path, parts[i]);
-    const bool last = i + 1 == parts.size();
-    if (match.status == Status::missing && !last) match.status = Status::no_path;
-    location.status = match.status;
-    location.error = match.error;
-    if (match.status == Status::no_path || match.status == Status::failed) {
-      location.path.clear();
-      return location;
-    }
-    location.path = match.name.empty() ? std::string() : join(location.path, match.name);
-  }
-  return location;
-}
-
 }  // namespace
-
-std::optional<std::string> host_path(std::string_view name) {
-  PosixFileServices files;
-  std::string resolved;
-  if (platform::resolve_name(name, files, resolved) != platform::NameStatus::ok)
-    return std::nullopt;
-  HostLocation location = locate(resolved);
-  if ((location.status != Status::found && location.status != Status::missing) ||
-      location.path.empty())
-    return std::nullopt;
-  return std::move(location.path);
-}
 
 FileResult PosixFileServices::refuse(dos::Error code, dos::Error extended) {
   extended_ = extended;
@@ -308,7 +161,7 @@ FileResult PosixFileServices::open(std::string_view name, platform::Access acces
                                    platform::Handle& handle) {
   const bool reading = access == platform::Access::read;
   const Call call = reading ? Call::open_read : Call::open_write;
-  const HostLocation location = locate(name);
+  const HostLocation location = names_.locate(name);
   if (location.status != Status::found) return refuse_location(location, call);
   if (std::optional<FileResult> refused = refuse_existing(location.path, access)) return *refused;
   // No O_TRUNC: the old contents stay until the system cuts the file.
@@ -320,7 +173,7 @@ FileResult PosixFileServices::open(std::string_view name, platform::Access acces
 }
 
 FileResult PosixFileServices::create(std::string_view name, platform::Handle& handle) {
-  const HostLocation location = locate(name);
+  const HostLocation location = names_.locate(name);
   if (location.status == Status::found) {
     if (std::optional<FileResult> refused = refuse_existing(location.path, platform::Access::write))
       return *refused;
@@ -362,19 +215,9 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
     }
     return FileResult::ok();
   }
-  while (taken < size) {
-    const ssize_t put = ::write(handle, bytes + taken, size - taken);
-    if (put > 0) {
-      taken += static_cast<std::size_t>(put);
-    } else if (put == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return fail(errno, Call::write);
-    } else {
-      look_for_end();
-    }
-  }
-  return FileResult::ok();
+  const Written written = write_all(handle, std::string_view(bytes, size), look_for_end);
+  taken = written.count;
+  return written.error == 0 ? FileResult::ok() : fail(written.error, Call::write);
 }
 
 FileResult PosixFileServices::close(platform::Handle handle) {
@@ -385,31 +228,9 @@ FileResult PosixFileServices::close(platform::Handle handle) {
 }
 
 FileResult PosixFileServices::current_directory(char drive, std::string& directory) {
-  const auto unreadable = [this] {
-    return refuse(dos::Error::invalid_drive, dos::Error::invalid_drive);
-  };
-  if (drive != 'C') return unreadable();
-  const std::string cwd = working_directory();
-  if (cwd.empty() || cwd[0] != '/') return unreadable();
-  std::string form;
-  std::string_view rest = cwd;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty()) continue;
-    std::optional<std::string> sjis = utf8_to_sjis(part);
-    std::optional<std::string> dos = sjis ? platform::dos_component(*sjis) : std::nullopt;
-    if (!dos) return unreadable();
-    if (!form.empty()) form += '\\';
-    form += *dos;
-  }
-  // A DOS form shared with another entry may lead there instead: names
-  // resolved in this directory would then reach another one.
-  const HostLocation back = locate("C:\\" + form);
-  if (back.status != Status::found || back.path != cwd) return unreadable();
-  directory = std::move(form);
-  return FileResult::ok();
+  const FileResult result = names_.current_directory(drive, directory);
+  if (!result.done()) extended_ = result.error();
+  return result;
 }
 
 }  // namespace sashirok::posix

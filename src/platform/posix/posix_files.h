@@ -6,17 +6,14 @@
 #include <unordered_map>
 
 #include "platform/file_services.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/read_ahead.h"
 
 // The old system's file services on the host. Drive C: is the host's root and
 // the current drive; host names are UTF-8, resolved names Shift-JIS.
 namespace sashirok::posix {
 
-struct HostLocation;
-
-// A resolved name is found on the host component by component, by the DOS
-// form of each host entry: of several entries of one form, the one whose
-// Shift-JIS name is the component, else the first in byte order. A new file
+// A resolved name is found on the host as HostNames finds it; a new file
 // takes the component itself as its name. Handles are descriptors, closed on
 // exec. A file with no write permission bit is read-only, even for root.
 class PosixFileServices final : public platform::FileServices {
@@ -31,10 +28,8 @@ class PosixFileServices final : public platform::FileServices {
   platform::FileResult close(platform::Handle handle) override;
   dos::Error extended_error() override { return extended_; }
 
-  char current_drive() override { return 'C'; }
-  // The working directory with each component in its DOS form; refused
-  // (invalid drive) on another drive, and when a component has no DOS form or
-  // its DOS form would lead elsewhere.
+  char current_drive() override { return names_.current_drive(); }
+  // As HostNames gives it.
   platform::FileResult current_directory(char drive, std::string& directory) override;
 
  private:
@@ -47,6 +42,7 @@ class PosixFileServices final : public platform::FileServices {
                                                       platform::Access access);
   void read_ahead_if_file(int fd);
 
+  HostNames names_;
   dos::Error extended_ = dos::Error::none;
   // Regular files open for reading, by descriptor.
   std::unordered_map<platform::Handle, ReadAhead> read_ahead_;

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/test_directory.h"
 
 namespace sashirok::posix {
@@ -283,6 +282,34 @@ TEST_F(PosixFilesTest, WorkingDirectoryWithoutItsOwnDosFormCannotBeRead) {
     EXPECT_EQ(files_.extended_error(), dos::Error::invalid_drive);
     EXPECT_EQ(host_path("g123.txt"), std::nullopt);
   }
+}
+
+// Wherever the lookup or the open needs a descriptor (a directory listing to
+// find an entry of another case, the open itself), none to spare is the old
+// system's refusal "too many open files", never a missing name or directory.
+TEST_F(PosixFilesTest, NoDescriptorToSpareIsTooManyOpenFiles) {
+  fs::create_directory(root_ / "lower");
+  fs::current_path(root_ / "lower");
+  make_file("lower/GAME.TXT");   // found by its own name: only the open needs a descriptor
+  make_file("lower/other.txt");  // found by listing the directory
+  std::string directory;
+  ASSERT_TRUE(files_.current_directory('C', directory).done());
+  const std::string here = "C:\\" + directory + "\\";
+
+  const NoFreeDescriptor none;
+  const auto expect_too_many = [&](const FileResult& result, const std::string& what) {
+    EXPECT_EQ(result.kind, FileResult::Kind::refused) << what;
+    EXPECT_EQ(result.error(), dos::Error::too_many_open_files) << what;
+    EXPECT_EQ(files_.extended_error(), dos::Error::too_many_open_files) << what;
+  };
+  Handle handle = -1;
+  for (const Access access : {Access::read, Access::write}) {
+    expect_too_many(files_.open(here + "GAME.TXT", access, handle), "GAME.TXT");
+    if (!folds_case_) expect_too_many(files_.open(here + "OTHER.TXT", access, handle), "OTHER.TXT");
+  }
+  expect_too_many(files_.create(here + "NEW.KI2", handle), "NEW.KI2");
+  // The working directory's form "LOWER" is found only by listing its parent.
+  if (!folds_case_) expect_too_many(files_.current_directory('C', directory), "current directory");
 }
 
 TEST_F(PosixFilesTest, HostPathResolvesAsTheSystemDoes) {

@@ -1,8 +1,6 @@
 #include "platform/posix/posix_process.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,9 +8,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/posix/executable_path.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/host_calls.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
 
@@ -74,25 +74,12 @@ class IgnoredInterrupts {
 
 // Starts `path` with `argument` as its one argument and waits for it; 0 or
 // the errno that kept it from starting.
-int spawn_and_wait(const std::string& path, std::string argument) {
+int run_to_end(const std::string& path, std::string argument) {
   const IgnoredInterrupts ignored;
-  posix_spawnattr_t attributes;
-  if (const int error = posix_spawnattr_init(&attributes)) return error;
   // The signals the run ignores for itself, the program gets as they were.
   sigset_t defaults = ignored.restored_in_program();
   add_run_ignored_signals(defaults);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::string name = path;
-  char* arguments[] = {name.data(), argument.data(), nullptr};
-  pid_t child = 0;
-  const int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, arguments, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return error;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return 0;
+  return spawn_and_wait(path, {path, std::move(argument)}, &defaults).start_error;
 }
 
 }  // namespace
@@ -111,7 +98,7 @@ platform::ExecResult PosixProcess::execute(std::string_view program, std::string
   if (!tail.empty() && tail.back() == kTailEnd) tail.remove_suffix(1);
   const std::optional<std::string> path = program_path(program);
   if (!path) return platform::ExecResult::refused(dos::Error::file_not_found);
-  const int error = spawn_and_wait(*path, std::string(tail));
+  const int error = run_to_end(*path, std::string(tail));
   // The command has been waited for to its end; the run goes no further.
   if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
   if (error == 0) return platform::ExecResult::done();

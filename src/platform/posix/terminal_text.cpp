@@ -1,8 +1,10 @@
 #include "platform/posix/terminal_text.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,13 +20,19 @@ namespace {
 // the process: iconv_open is slow next to the conversions themselves.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from) : to_(to), from_(from) { load(); }
   ~Converter() {
-    if (valid()) iconv_close(cd_);
+    if (loaded()) iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
-  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Loading needs descriptors for a moment: one that failed for want of them
+  // is tried again at the next use.
+  bool valid() {
+    if (!loaded() && (error_ == EMFILE || error_ == ENFILE)) load();
+    return loaded();
+  }
+  int error() const { return loaded() ? 0 : error_; }
 
   // Converts all of `in`. At a byte that does not convert, `on_bad` decides:
   // it returns the text to put in its place, or nothing to give up.
@@ -53,7 +61,24 @@ class Converter {
   }
 
  private:
-  iconv_t cd_;
+  bool loaded() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  void load() {
+    cd_ = iconv_open(to_, from_);
+    error_ = loaded() ? 0 : errno;
+    if (loaded()) return;
+    // The host's iconv reads its tables from files and may then say only that
+    // it knows no such conversion: see whether a descriptor was to be had.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0)
+      ::close(probe);
+    else if (errno == EMFILE || errno == ENFILE)
+      error_ = errno;
+  }
+
+  const char* to_;
+  const char* from_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  int error_ = 0;
 };
 
 Converter& sjis_to_utf8_converter() {
@@ -220,6 +245,12 @@ std::string CodesetStream::convert(std::string_view bytes) {
     iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
   }
   return out;
+}
+
+int text_converter_error() {
+  if (!sjis_to_utf8_converter().valid()) return sjis_to_utf8_converter().error();
+  if (!utf8_to_sjis_converter().valid()) return utf8_to_sjis_converter().error();
+  return 0;
 }
 
 }  // namespace sashirok::posix

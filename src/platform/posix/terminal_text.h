@@ -20,6 +20,12 @@ std::string sjis_to_utf8(std::string_view sjis);
 // text is not valid UTF-8.
 std::optional<std::string> utf8_to_sjis(std::string_view utf8);
 
+// 0 when the two conversions above are ready, else the errno that kept the
+// host's converter from loading (EMFILE or ENFILE: no descriptor to spare, and
+// the next conversion tries again). Without it sjis_to_utf8 passes the bytes
+// and utf8_to_sjis gives nothing, as for a text with no form.
+int text_converter_error();
+
 // A terminal's character set.
 struct TerminalCodeset {
   enum class Kind { utf8, shift_jis, other };

@@ -1,5 +1,7 @@
 #pragma once
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,6 +57,26 @@ class TestDirectory {
  private:
   std::filesystem::path old_cwd_;
   std::filesystem::path root_;
+};
+
+// The process out of descriptors while the object lives, as under a low
+// limit of open files: the soft limit is lowered to the lowest free one.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    rlimit lowered = old_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+  NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+  NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace sashirok::posix

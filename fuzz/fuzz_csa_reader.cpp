@@ -1,0 +1,21 @@
+// The host tool's CSA reader over arbitrary text: a record either is read,
+// and its listing then names every move again, or is refused at a line it
+// has.
+#include <cstddef>
+#include <cstdint>
+
+#include "csa_reader.h"
+#include "fuzz/fumenout_fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace sashirok::fumenout;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string text;
+  try {
+    text = record_text(bytes, false);
+    fuzz::check_listing(read_csa(text));
+  } catch (const MalformedRecord& malformed) {
+    fuzz::check_refusal(malformed, text, bytes);
+  }
+  return 0;
+}

@@ -1,0 +1,202 @@
+#include "platform/posix/host_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/posix/terminal_text.h"
+
+namespace sashirok::posix {
+
+using platform::FileResult;
+using Status = HostLocation::Status;
+
+namespace {
+
+std::string join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool is_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// A converted name, or why there is none: `error` is 0 when the name has no
+// form (or the host has no converter at all), else EMFILE or ENFILE, which
+// kept the converter from loading.
+struct Converted {
+  std::optional<std::string> text;
+  int error = 0;
+};
+
+Converted sjis_of_host_name(std::string_view host_name) {
+  std::optional<std::string> sjis = utf8_to_sjis(host_name);
+  if (sjis) return {std::move(sjis)};
+  const int error = text_converter_error();
+  return {std::nullopt, is_out_of_descriptors(error) ? error : 0};
+}
+
+// The host name whose Shift-JIS form is exactly `component`; none when there
+// is none, since a file under any other name could not be found again by
+// this one.
+Converted host_form(std::string_view component) {
+  std::string utf8 = sjis_to_utf8(component);
+  const Converted back = sjis_of_host_name(utf8);
+  if (!back.text || *back.text != component) return {std::nullopt, back.error};
+  return {std::move(utf8)};
+}
+
+// None for a host name that is not UTF-8, has no Shift-JIS form or cannot be
+// an old-system name: such an entry is never matched.
+Converted dos_form_of_entry(std::string_view host_name) {
+  Converted sjis = sjis_of_host_name(host_name);
+  if (!sjis.text) return sjis;
+  return {platform::dos_component(*sjis.text)};
+}
+
+struct Match {
+  Status status = Status::no_path;
+  std::string name;  // found: the entry; missing: the host form, if any
+  int error = 0;
+};
+
+Match failed(int error) { return {Status::failed, {}, error}; }
+
+// The entry of host directory `directory` that stands for `component`.
+Match find_entry(const std::string& directory, std::string_view component) {
+  // An exact match wins over every other entry of the same DOS form, so it
+  // can be looked for by name before the directory is listed.
+  const Converted exact = host_form(component);
+  if (exact.error != 0) return failed(exact.error);
+  if (exact.text) {
+    struct stat info;
+    if (::lstat(join(directory, *exact.text).c_str(), &info) == 0)
+      return {Status::found, *exact.text};
+    if (errno == ENOTDIR) return {};
+    if (errno != ENOENT) return failed(errno);
+  }
+  const Match missing{Status::missing, exact.text.value_or(std::string())};
+
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    // Searchable but not readable: only the exact name could be looked for.
+    if (errno == EACCES) return missing;
+    return failed(errno);
+  }
+  std::optional<std::string> first;
+  int error = 0;
+  for (;;) {
+    // Only readdir's own errno tells an error from the end; the conversions
+    // leave theirs behind.
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (first && name >= *first) continue;
+    const Converted form = dos_form_of_entry(name);
+    if (form.error != 0) {
+      error = form.error;
+      break;
+    }
+    if (form.text && *form.text == component) first = std::string(name);
+  }
+  ::closedir(listing);
+  if (error != 0) return failed(error);
+  if (first) return {Status::found, *first};
+  return missing;
+}
+
+std::string working_directory() {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+}  // namespace
+
+HostLocation HostNames::locate(std::string_view resolved) {
+  HostLocation location;
+  if (resolved.substr(0, 3) != "C:\\") return location;
+  location.path.assign(1, '/');
+  const std::string_view rest = resolved.substr(3);
+  if (rest.empty()) {
+    location.status = Status::found;
+    return location;
+  }
+  const std::vector<std::string_view> parts = platform::split_components(rest);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // Not a component any resolved name has; "." and ".." would not stay
+    // the entries they name.
+    if (parts[i].empty() || parts[i][0] == '.') {
+      location.path.clear();
+      return location;
+    }
+    Match match = find_entry(location.path, parts[i]);
+    const bool last = i + 1 == parts.size();
+    if (match.status == Status::missing && !last) match.status = Status::no_path;
+    location.status = match.status;
+    location.error = match.error;
+    if (match.status == Status::no_path || match.status == Status::failed) {
+      location.path.clear();
+      return location;
+    }
+    location.path = match.name.empty() ? std::string() : join(location.path, match.name);
+  }
+  return location;
+}
+
+FileResult HostNames::current_directory(char drive, std::string& directory) {
+  const FileResult unreadable = FileResult::refusal(dos::Error::invalid_drive);
+  const FileResult no_handle = FileResult::refusal(dos::Error::too_many_open_files);
+  if (drive != 'C') return unreadable;
+  const std::string cwd = working_directory();
+  if (cwd.empty() || cwd[0] != '/') return unreadable;
+  std::string form;
+  std::string_view rest = cwd;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    const Converted sjis = sjis_of_host_name(part);
+    if (sjis.error != 0) return no_handle;
+    std::optional<std::string> dos = sjis.text ? platform::dos_component(*sjis.text) : std::nullopt;
+    if (!dos) return unreadable;
+    if (!form.empty()) form += '\\';
+    form += *dos;
+  }
+  // A DOS form shared with another entry may lead there instead: names
+  // resolved in this directory would then reach another one.
+  const HostLocation back = locate("C:\\" + form);
+  if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
+  if (back.status != Status::found || back.path != cwd) return unreadable;
+  directory = std::move(form);
+  return FileResult::ok();
+}
+
+std::optional<std::string> HostNames::host_path(std::string_view name) {
+  std::string resolved;
+  if (platform::resolve_name(name, *this, resolved) != platform::NameStatus::ok)
+    return std::nullopt;
+  HostLocation location = locate(resolved);
+  if ((location.status != Status::found && location.status != Status::missing) ||
+      location.path.empty())
+    return std::nullopt;
+  return std::move(location.path);
+}
+
+std::optional<std::string> host_path(std::string_view name) { return HostNames().host_path(name); }
+
+}  // namespace sashirok::posix
