@@ -8,6 +8,7 @@
 
 #include "common/run_failure.h"
 #include "platform/shift_jis.h"
+#include "platform/text_screen.h"
 
 namespace sashirok {
 
@@ -117,26 +118,6 @@ constexpr std::size_t kTabStop = 8;
 bool is_ascii_alphanumeric(unsigned char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= 'a' && byte <= 'z');
-}
-
-// Moves `next` past a character of `width` cells and gives where it is
-// drawn: a double-byte character that would not fit into the last column
-// starts the next line. After the last column the next place is the start
-// of the next line, as the console's output goes there at once.
-Position land(Position& next, std::size_t width, int columns) {
-  if (width == 2 && next.column == columns) next = {next.line + 1, 1};
-  const Position drawn = next;
-  next.column += static_cast<int>(width);
-  if (next.column > columns) next = {next.line + 1, 1};
-  return drawn;
-}
-
-// Where the character at `offset` of `bytes` starts, or the place after the
-// last one, when `bytes` begin at `start` (before a push to the next line).
-Position flow(Position start, int columns, std::string_view bytes, std::size_t offset) {
-  for (std::size_t at = 0; at < offset; at += shift_jis::width_at(bytes, at))
-    land(start, shift_jis::width_at(bytes, at), columns);
-  return start;
 }
 
 bool before(Position a, Position b) {
@@ -333,7 +314,7 @@ void LineEditor::show() {
   const int columns = console.columns();
   const int text_lines = console.lines() - 1;
 
-  Position old_end = flow(start_, shown_columns_, shown_, shown_.size());
+  Position old_end = platform::lay_out(shown_, start_, shown_columns_).end;
   if (columns != shown_columns_ || console.lines() != shown_lines_) {
     old_end = follow_resize(old_end);
     shown_.clear();  // what the screen kept is laid out for the old size
@@ -347,7 +328,7 @@ void LineEditor::show() {
   std::size_t from = 0;
   while (from < same && from + width_at(from) <= same) from += width_at(from);
 
-  Position new_end = flow(start_, columns, entry_, entry_.size());
+  Position new_end = platform::lay_out(entry_, start_, columns).end;
   // The text area scrolls so that the place after the entry is on it.
   for (int scrolls = new_end.line - text_lines; scrolls > 0; --scrolls) {
     console.scroll_text_area();
@@ -356,19 +337,20 @@ void LineEditor::show() {
     --new_end.line;
   }
 
-  Position next = flow(start_, columns, entry_, from);
-  for (std::size_t at = from; at < entry_.size(); at += width_at(at)) {
-    const Position unpushed = next;
-    const Position drawn = land(next, width_at(at), columns);
-    if (drawn.line != unpushed.line) put_at(unpushed, kBlankText);
-    put_at(drawn, std::string_view(entry_).substr(at, width_at(at)));
+  const platform::RunLayout layout = platform::lay_out(entry_, start_, columns);
+  for (const platform::PlacedCharacter& character : layout.characters) {
+    if (character.offset < from) continue;
+    if (character.pushed) put_at({character.at.line - 1, columns}, kBlankText);
+    put_at(character.at, std::string_view(entry_).substr(character.offset, character.width));
   }
-  for (Position cell = new_end; before(cell, old_end); land(cell, 1, columns))
+  for (Position cell = new_end; before(cell, old_end); platform::land_character(cell, 1, columns))
     put_at(cell, kBlankText);
   shown_ = entry_;
 
-  Position cursor = flow(start_, columns, entry_, cursor_);
-  if (cursor_ < entry_.size()) cursor = land(cursor, width_at(cursor_), columns);
+  const auto under_cursor = std::find_if(
+      layout.characters.begin(), layout.characters.end(),
+      [&](const platform::PlacedCharacter& character) { return character.offset == cursor_; });
+  const Position cursor = under_cursor == layout.characters.end() ? layout.end : under_cursor->at;
   placed_ = {std::max(cursor.line, 1), cursor.column};
   console.locate(placed_);
   shown_columns_ = columns;

@@ -25,6 +25,25 @@ constexpr int kGroupGap = 4;
 
 }  // namespace
 
+Position land_character(Position& next, int width, int columns) {
+  if (width == 2 && next.column == columns) next = {next.line + 1, 1};
+  const Position landed = next;
+  next.column += width;
+  if (next.column > columns) next = {next.line + 1, 1};
+  return landed;
+}
+
+RunLayout lay_out(std::string_view bytes, Position start, int columns) {
+  RunLayout layout;
+  layout.end = start;
+  for (std::size_t at = 0, width; (width = shift_jis::width_at(bytes, at)) != 0; at += width) {
+    const int line = layout.end.line;
+    const Position landed = land_character(layout.end, static_cast<int>(width), columns);
+    layout.characters.push_back({at, width, landed, landed.line != line});
+  }
+  return layout;
+}
+
 TextScreen::TextScreen(int columns, int lines)
     : columns_(std::max(columns, kMinColumns)),
       lines_(std::max(lines, kMinLines)),
@@ -80,7 +99,8 @@ void TextScreen::leave_key_line() {
 
 void TextScreen::put_double(unsigned char lead, unsigned char trail) {
   leave_key_line();
-  if (cursor_.column == columns_) {
+  Position next = cursor_;
+  if (land_character(next, 2, columns_).line != cursor_.line) {
     free_cells(cursor_.line, cursor_.column, cursor_.column);
     at(cursor_.line, cursor_.column) = kBlank;
     mark(cursor_.line, cursor_.column, cursor_.column);

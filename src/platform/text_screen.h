@@ -57,6 +57,33 @@ struct Damage {
   }
 };
 
+// The wrap rule of output at the right edge of a line `columns` wide: a
+// character `width` cells wide (1, or 2 for a double-byte one) output at
+// `next` lands there, except that a double-byte character at the last column
+// starts the next line and leaves that column blank. `next` then moves past
+// it; past the last column it is the start of the next line, as output goes
+// there at once. Lines count on downwards: scrolling is not the rule's.
+Position land_character(Position& next, int width, int columns);
+
+// One character of a laid-out byte run.
+struct PlacedCharacter {
+  std::size_t offset = 0;  // its first byte in the run
+  std::size_t width = 1;   // bytes and cells: 1 or 2
+  Position at;             // where it lands
+  bool pushed = false;     // at the start of a line, the last column before it left blank
+};
+
+struct RunLayout {
+  std::vector<PlacedCharacter> characters;
+  Position end;  // where output goes after the last character
+};
+
+// Where each character of Shift-JIS `bytes` lands when they are output from
+// `start` on a screen `columns` wide, by land_character. Characters are
+// counted by the Shift-JIS kit's rule (a lead byte that ends the run is a
+// character of one byte).
+RunLayout lay_out(std::string_view bytes, Position start, int columns);
+
 class TextScreen {
  public:
   static constexpr int kDefaultColumns = 80;

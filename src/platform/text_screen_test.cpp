@@ -312,3 +312,64 @@ TEST(TextScreen, MarksBytesWithNoCharacter) {
 
 }  // namespace
 }  // namespace sashirok::platform
+
+namespace sashirok::platform {
+namespace {
+
+TEST(LayOutTest, PlacesEachCharacterByTheWrapRule) {
+  // 6 columns: あ at column 5 fits, い at column 6 is pushed to the next line.
+  const RunLayout layout = lay_out("abcd" + kA + "e" + kI + "f", {1, 1}, 6);
+  const std::vector<Position> at = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 2}, {2, 4}};
+  ASSERT_EQ(layout.characters.size(), at.size());
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    EXPECT_EQ(layout.characters[i].at, at[i]) << i;
+    EXPECT_EQ(layout.characters[i].pushed, false) << i;
+  }
+  EXPECT_EQ(layout.end, (Position{2, 5}));
+
+  const RunLayout pushed = lay_out("abcde" + kA, {1, 1}, 6);
+  ASSERT_EQ(pushed.characters.size(), 6u);
+  EXPECT_TRUE(pushed.characters[5].pushed);
+  EXPECT_EQ(pushed.characters[5].at, (Position{2, 1}));
+  EXPECT_EQ(pushed.characters[5].offset, 5u);
+  EXPECT_EQ(pushed.characters[5].width, 2u);
+
+  // Filling the last column exactly: the next place is the next line's start.
+  EXPECT_EQ(lay_out("ab", {3, 5}, 6).end, (Position{4, 1}));
+  // A lead byte that ends the run is one character of one cell.
+  const RunLayout lone = lay_out("a\x82", {1, 1}, 6);
+  ASSERT_EQ(lone.characters.size(), 2u);
+  EXPECT_EQ(lone.characters[1].width, 1u);
+  EXPECT_EQ(lone.end, (Position{1, 3}));
+}
+
+// The layout is where the screen itself puts the characters, from any start.
+TEST(LayOutTest, AgreesWithTheScreensOwnOutput) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"a", "b", kA, kI, kU, " "};
+  for (int round = 0; round < 200; ++round) {
+    const int columns = 2 + static_cast<int>(random() % 9);
+    TextScreen screen(columns, 40);
+    std::string bytes;
+    for (int n = static_cast<int>(random() % 30); n > 0; --n) bytes += pieces[random() % 6];
+    const Position start{1 + static_cast<int>(random() % 3),
+                         1 + static_cast<int>(random() % static_cast<unsigned>(columns))};
+    screen.locate(start);
+    put(screen, bytes);
+    const RunLayout layout = lay_out(bytes, start, columns);
+    SCOPED_TRACE(testing::PrintToString(bytes) + " from " + std::to_string(start.line) + "," +
+                 std::to_string(start.column) + " in " + std::to_string(columns));
+    for (const PlacedCharacter& character : layout.characters) {
+      const Cell& cell = screen.cell(character.at);
+      EXPECT_EQ(cell.byte, static_cast<unsigned char>(bytes[character.offset]));
+      EXPECT_EQ(cell.kind, character.width == 2 ? CellKind::lead : CellKind::single);
+      if (character.pushed) {
+        EXPECT_EQ(screen.cell({character.at.line - 1, columns}), Cell{});
+      }
+    }
+    EXPECT_EQ(screen.cursor(), layout.end);
+  }
+}
+
+}  // namespace
+}  // namespace sashirok::platform

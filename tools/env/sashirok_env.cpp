@@ -79,7 +79,10 @@ int write(const std::vector<std::string_view>& arguments) {
     } else if (argument.starts_with("-") && argument.size() > 1) {
       return wrong_use("unknown option " + std::string(argument));
     } else {
-      const std::optional<std::string> sjis = posix::from_terminal(argument);
+      // UTF-8 first, whatever the locale says (the C locale passes bytes on
+      // unchanged), then the locale's own character set.
+      std::optional<std::string> sjis = posix::utf8_to_sjis(argument);
+      if (!sjis) sjis = posix::from_terminal(argument);
       if (!sjis) return wrong_use(std::string(argument) + ": a character has no Shift-JIS form");
       const std::optional<std::string> value = settings_value(*sjis);
       if (!value) {
