@@ -65,14 +65,14 @@ class BatchProgram : public ::testing::Test {
 
   // Starts the batch converter in the root with `arguments`; standard error
   // goes to a file.
-  pid_t start(const std::vector<std::string>& arguments,
-              std::vector<std::string> environment = {}) const {
+  pid_t start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
+              const std::string& program = BATCH_PROGRAM) const {
     environment.push_back("PATH=/usr/bin:/bin");
     environment.push_back("LANG=C.UTF-8");
     if (std::none_of(environment.begin(), environment.end(),
                      [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; }))
       environment.push_back("TMPDIR=" + tmpdir().string());
-    return spawn(BATCH_PROGRAM, arguments, environment, "", root_);
+    return spawn(program, arguments, environment, "", root_);
   }
 
   Outcome wait(pid_t child) const {
@@ -86,8 +86,9 @@ class BatchProgram : public ::testing::Test {
   }
 
   Outcome batch(const std::vector<std::string>& arguments,
-                std::vector<std::string> environment = {}) const {
-    return wait(start(arguments, std::move(environment)));
+                std::vector<std::string> environment = {},
+                const std::string& program = BATCH_PROGRAM) const {
+    return wait(start(arguments, std::move(environment), program));
   }
 
   // What sashirok writes for `record` when a user types its name in a world
@@ -342,6 +343,31 @@ TEST_F(BatchProgram, ATemporaryDirectoryWithoutShortNamesIsPassedOver) {
       << outcome.standard_error;
   EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
   EXPECT_TRUE(fs::is_empty(unusable));
+}
+
+TEST_F(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
+  write_file(root_ / "g.kif", read_file(kGame1));
+  const fs::path bin = SASHIROK_BIN_DIR;
+  const fs::path installed = root_ / "usr";
+  fs::create_directories(installed / "bin");
+  fs::create_directories(installed / "libexec/sashirok");
+  fs::copy_file(BATCH_PROGRAM, installed / "bin/sashirok-batch");
+  const std::string program = (installed / "bin/sashirok-batch").string();
+  // Without its companions it says which one it misses, and converts nothing.
+  Outcome outcome = batch({"g.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.standard_error.find("cannot find sashirok in " + (installed / "bin").string() +
+                                        " or " + (installed / "bin/../bin").string()),
+            std::string::npos)
+      << outcome.standard_error;
+  EXPECT_FALSE(fs::exists(root_ / "g.ki2"));
+
+  fs::copy_file(bin / "sashirok", installed / "bin/sashirok");
+  fs::copy_file(bin / "command", installed / "libexec/sashirok/command");
+  fs::copy_file(bin / "fumenout", installed / "libexec/sashirok/fumenout");
+  outcome = batch({"g.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
 }
 
 TEST_F(BatchProgram, CommandLine) {
