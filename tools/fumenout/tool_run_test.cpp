@@ -165,6 +165,11 @@ TEST_F(ToolRunTest, ReadsUtf16WithItsByteOrderMark) {
     // 𠮷 has no Shift-JIS form.
     EXPECT_TRUE(listing.starts_with("\x90\xE6\x8E\xE8\x81\x46\x8D\x62\x81\xAC\r\n")) << big_endian;
   }
+  write(directory_ / "g.kif", utf16(u"先手：甲\r\n1 ７六歩(77)\r\n", false).substr(2));
+  EXPECT_EQ(run().messages.at(0),
+            "棋譜の誤り: " + path("g.kif") +
+                ": UTF-16 の棋譜にはバイト順マークが要ります（バイト順マーク付きの UTF-16、UTF-8 "
+                "か Shift-JIS で保存してください）");
   write(directory_ / "g.kif", utf16(u"先手：甲", false) + std::string(1, '\0'));
   EXPECT_EQ(run().messages.at(0),
             "棋譜の誤り: " + path("g.kif") + ":1行目: UTF-16 の文字が途中で切れています");
