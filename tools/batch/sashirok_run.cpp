@@ -76,6 +76,9 @@ pid_t start_sashirok(const std::string& program, const std::vector<std::string>&
         ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
         ::dup2(err, STDERR_FILENO) < 0)
       ::_exit(127);
+    // Only the standard three go on to sashirok and its helpers.
+    for (const int fd : {in, out, err})
+      if (fd > STDERR_FILENO) ::close(fd);
     ::sigprocmask(SIG_SETMASK, &child_mask, nullptr);
     ::execve(program.c_str(), arguments.data(), envp.data());
     ::_exit(127);
@@ -114,7 +117,7 @@ std::string with_record_path(std::string_view text, const std::string& world,
         break;
       }
     }
-    const bool whole = (start == 0 || !is_name_byte(text[start - 1]) || text[start - 1] == '.') &&
+    const bool whole = (start == 0 || !is_name_byte(text[start - 1])) &&
                        (end == text.size() || !is_name_byte(text[end]));
     if (!whole) {
       out.append(text.substr(at, found + stem.size() - at));
