@@ -127,7 +127,10 @@ TEST_F(ToolRunTest, ANameThatDoesNotFitEightDotThreeIsRefusedByName) {
             "古いシステムの規則では「20240501」で探すことになり、別の棋譜と取り違えかねないので読み"
             "ません。名前を短くするか、sashirok-batch で変換してください");
   EXPECT_EQ(files(), (std::vector<std::string>{"20240501.kif", "20240501_taro.kif"}));
-  EXPECT_EQ(run("game.1").messages.at(0).find("棋譜の名前「game.1」は 8.3 形式に収まりません"), 0u);
+  for (const std::string name : {"game.1", "game."})
+    EXPECT_EQ(run(name).messages.at(0).find("棋譜の名前「" + name + "」は 8.3 形式に収まりません"),
+              0u)
+        << name;
 }
 
 TEST_F(ToolRunTest, AKifWithNoKifInItIsRefused) {

@@ -274,7 +274,7 @@ void PosixConsole::follow_resize() {
 }
 
 void PosixConsole::read_cursor_position() {
-  if (!terminal_usable()) return;
+  if (!terminal_usable() || !cursor_reported_) return;
   writer_.ask_cursor_position();
   write_out(writer_.take());
   CursorReport report(now_ms());
@@ -296,6 +296,10 @@ void PosixConsole::read_cursor_position() {
   add_typed(report.keys());
   if (report.status() == CursorReport::Status::found)
     screen_.locate({report.line(), report.column()});
+  // A terminal that did not answer once will not answer later: the cursor is
+  // then where the run's own output left it, and no more time is lost.
+  else if (report.status() == CursorReport::Status::timed_out)
+    cursor_reported_ = false;
 }
 
 }  // namespace sashirok::posix

@@ -79,7 +79,7 @@ class PosixConsole final : public platform::Console {
   platform::Position terminal_size() const;
   void follow_resize();
   // The cursor position as the terminal reports it; keys read meanwhile go
-  // to the keyboard.
+  // to the keyboard. Asked no more after the terminal left it unanswered.
   void read_cursor_position();
   bool terminal_usable() const { return terminal_ >= 0 && !terminal_lost_; }
 
@@ -94,6 +94,7 @@ class PosixConsole final : public platform::Console {
   vt::KeyDecoder decoder_;
   std::deque<unsigned char> keys_;
   bool taken_over_ = false;
+  bool cursor_reported_ = true;  // no query has gone unanswered
   // The run's cursor form and visibility while a command runs.
   platform::CursorForm run_form_ = platform::CursorForm::block;
   bool run_cursor_shown_ = true;

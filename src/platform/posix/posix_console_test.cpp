@@ -111,9 +111,15 @@ TEST_F(PosixConsoleTest, TakeBackFindsWhereTheCommandLeftTheCursor) {
   EXPECT_NE(shown.find("\x1b[1;5r"), std::string::npos);
   EXPECT_NE(shown.find("\x1b[4;7H"), std::string::npos);
 
-  // No answer: the cursor stays where it was, after the time-out.
+  // No answer: the cursor stays where it was, after the time-out; and the
+  // terminal is asked no more, even should it answer now.
   console.take_back();
   EXPECT_EQ(console.cursor(), (Position{4, 7}));
+  terminal_.output();
+  terminal_.type("\x1b[2;3R");
+  console.take_back();
+  EXPECT_EQ(console.cursor(), (Position{4, 7}));
+  EXPECT_EQ(terminal_.output().find("\x1b[6n"), std::string::npos);
 }
 
 TEST_F(PosixConsoleTest, WithoutATerminalNothingIsShownOrAsked) {
