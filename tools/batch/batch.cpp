@@ -66,6 +66,13 @@ class Signals {
 
   const sigset_t& original() const { return original_; }
   void wait() const { ::sigsuspend(&waiting_); }
+  // Lets a signal that came meanwhile be handled, for loops that do not wait
+  // (a long run of skipped records).
+  void poll() const {
+    sigset_t held;
+    ::sigprocmask(SIG_SETMASK, &waiting_, &held);
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
+  }
 
   // Ends the process by `signal`, as it would have ended without a handler.
   [[noreturn]] void end_by(int signal) const {
@@ -109,7 +116,9 @@ class Batch {
     bool exhausted = false;
     std::size_t busy = 0;
     for (;;) {
-      while (end_signal == 0 && !exhausted && busy < jobs_) {
+      while (!exhausted && busy < jobs_) {
+        signals_.poll();
+        if (end_signal != 0) break;
         std::optional<std::variant<Record, Refusal>> item = source_.next();
         if (!item) {
           exhausted = true;
@@ -336,8 +345,10 @@ class Batch {
   const Options& options_;
   const Companions& companions_;
   RecordSource source_;
-  Signals signals_;
+  // Counted before the end signals are held back: until then nothing needs
+  // cleaning up, and CTRL+C stops a long count at once.
   Reporter reporter_;
+  Signals signals_;
   std::vector<std::string> environment_;
   mode_t mode_ = 0644;
   unsigned jobs_ = 1;

@@ -18,7 +18,6 @@
 // 0 after a deletion, and 1 when the command could not be carried out, with a
 // message of its own on standard error. --help and --version answer on
 // standard output before anything else.
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,11 +31,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/host_calls.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/shift_jis.h"
-
-extern char** environ;
 
 namespace {
 
@@ -67,7 +65,7 @@ constexpr std::string_view kHelp =
     "  \x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x80 \x88\xF8\x90\x94  \x83\x76\x83\x8D"
     "\x83\x4F\x83\x89\x83\x80\x82\xF0\x8E\xC0\x8D\x73\x82\xB5\x82\xDC\x82\xB7";
 // プログラム 引数  プログラムを実行します
-constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL=";
+constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL";
 
 constexpr char kBlank = '\x20';
 constexpr std::string_view kDeleteWord = "del";
@@ -77,14 +75,7 @@ constexpr int kNotCarriedOut = 1;
 constexpr int kWrongUse = 2;
 
 int fail(std::string_view message, int status = kNotCarriedOut) {
-  const std::string text = sashirok::posix::to_terminal(message) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    written += static_cast<std::size_t>(count);
-  }
+  sashirok::posix::write_all(STDERR_FILENO, sashirok::posix::to_terminal(message) + "\n");
   return status;
 }
 
@@ -103,6 +94,9 @@ std::vector<std::string> split_at_blanks(std::string_view text) {
   return words;
 }
 
+// Only the byte 20 separates words of a command, as the old processor had
+// it; a full-width space is part of a name, so the Shift-JIS kit's trim,
+// which takes it off too, is not the one here.
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
   while (!text.empty() && text.back() == kBlank) text.remove_suffix(1);
@@ -181,46 +175,26 @@ int delete_file(std::string_view name) {
   return kDone;
 }
 
-// The environment of a program: this one's, with the command tail in place
-// of any tail it was given itself.
-std::vector<std::string> environment_with_tail(std::string_view tail) {
-  std::vector<std::string> entries;
-  const std::string_view name = kCommandTail;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!std::string_view(*entry).starts_with(name)) entries.emplace_back(*entry);
-  entries.push_back(std::string(name) + std::string(tail));
-  return entries;
-}
-
 int run_program(const std::vector<std::string>& words, std::string_view tail) {
   const std::optional<std::string> path = find_program(words.front());
   if (!path) return fail(kBadCommand);
   std::vector<std::string> arguments(words);
   arguments.front() = *path;
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  std::vector<std::string> environment = environment_with_tail(tail);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  if (posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-    return fail(kBadCommand);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return kNotCarriedOut;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);  // as shells report a program ended by a signal
+  // The tail replaces any this processor was given itself.
+  if (::setenv(kCommandTail, std::string(tail).c_str(), 1) != 0) return fail(kBadCommand);
+  const sashirok::posix::ProgramEnd end = sashirok::posix::spawn_and_wait(*path, arguments);
+  if (end.start_error != 0) return fail(kBadCommand);
+  if (!end.ran()) return kNotCarriedOut;
+  if (WIFEXITED(end.status)) return WEXITSTATUS(end.status);
+  return 128 + WTERMSIG(end.status);  // as shells report a program ended by a signal
 }
-
-}  // namespace
 
 int say(std::string_view text) {
   const std::string line = sashirok::posix::to_terminal(text) + "\n";
   return std::fputs(line.c_str(), stdout) < 0 ? kNotCarriedOut : kDone;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") return say(kHelp);

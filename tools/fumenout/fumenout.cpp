@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const fumenout::ToolRun run = fumenout::run_tool(
-        record_path_of(argc, argv), fumenout::host_path_of);
+    const fumenout::ToolRun run =
+        fumenout::run_tool(record_path_of(argc, argv), fumenout::host_path_of);
     for (const std::string& message : run.messages) say(stderr, message);
     return run.status == fumenout::Status::converted ? 0 : 1;
   } catch (const std::exception& failure) {

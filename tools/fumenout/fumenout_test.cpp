@@ -221,8 +221,7 @@ TEST_F(ProgramTest, AnEndSignalWhileTheListingIsWrittenLeavesNoFileBehind) {
       for (const std::string& name : files())
         if (name.ends_with(".tmp")) signalled = ::kill(child, SIGTERM) == 0;
       siginfo_t info{};
-      running =
-          ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      running = ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
     }
     const ProgramRun run = finish_program(child, output, errors);
     if (!signalled) continue;

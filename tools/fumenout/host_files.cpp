@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/host_calls.h"
+
 namespace sashirok::fumenout {
 
 namespace {
@@ -35,18 +37,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // The file replace_file is writing, for the signal handler to remove: set
 // and cleared with the end signals blocked, so the handler never sees half a
@@ -163,7 +153,7 @@ int replace_file(const std::string& path, std::string_view bytes) {
   }
   if (fd < 0) return EEXIST;
   Descriptor file(fd);
-  int error = write_all(file.get(), bytes);
+  int error = posix::write_all(file.get(), bytes).error;
   const int closing = file.close();
   if (error == 0) error = closing;
   const EndSignalsBlocked blocked;

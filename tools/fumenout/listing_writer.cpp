@@ -29,18 +29,6 @@ bool marker_at(std::string_view item, std::size_t at) {
   return pair == kBlackMarker || pair == kWhiteMarker;
 }
 
-// Where the Shift-JIS character that holds byte `at` of `text` begins.
-std::size_t character_start(std::string_view text, std::size_t at) {
-  std::size_t start = 0;
-  while (start < at) {
-    const std::size_t length =
-        shift_jis::is_lead_byte(static_cast<unsigned char>(text[start])) ? 2 : 1;
-    if (start + length > at) break;
-    start += length;
-  }
-  return start;
-}
-
 // Bytes 1-12 of a move line: "第   1手" and blanks.
 std::string move_number(int number) {
   std::string digits = std::to_string(number);
@@ -66,7 +54,8 @@ std::string header_line(std::string_view tag, std::string_view name) {
       sjis.replace(at, 1, kFullWidthComma);
   }
   std::string item = std::string(tag) + sjis;
-  while (marker_at(item, kMarkerAt)) item.insert(character_start(item, kMarkerAt), 1, ' ');
+  while (marker_at(item, kMarkerAt))
+    item.insert(shift_jis::character_start(item, kMarkerAt), 1, ' ');
   return comma && !quote ? '"' + item + '"' : item;
 }
 

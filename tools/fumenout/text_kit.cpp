@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/host_text.h"
+#include "platform/utf8.h"
 #include "record.h"
 
 namespace sashirok::fumenout {
@@ -15,35 +16,6 @@ constexpr std::string_view kUtf16LittleEndian = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndian = "\xFE\xFF";
 constexpr std::string_view kFullWidthSpace = "　";
 constexpr std::string_view kGeta = "\x81\xAC";  // 〓, the usual mark of a missing character
-
-// The length of the UTF-8 character at the start of `bytes`, or 0 when none
-// starts there (a stray or cut sequence, an overlong form, a surrogate).
-std::size_t utf8_length(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
 
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -95,14 +67,7 @@ bool is_blank_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8_length(bytes.substr(at));
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
+bool is_utf8(std::string_view bytes) { return utf8::is_well_formed(bytes); }
 
 std::string record_text(std::string_view bytes, bool utf8_only) {
   if (bytes.starts_with(kUtf16LittleEndian)) return utf16_text(bytes.substr(2), false);
@@ -113,7 +78,7 @@ std::string record_text(std::string_view bytes, bool utf8_only) {
   if (!utf8_only) return platform::sjis_to_utf8(bytes);
   int line = 1;
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8_length(bytes.substr(at));
+    const std::size_t length = utf8::length_at(bytes.substr(at));
     if (length == 0) break;
     if (bytes[at] == '\n') ++line;
     at += length;
@@ -163,7 +128,7 @@ std::string to_shift_jis(std::string_view utf8) {
   if (std::optional<std::string> whole = platform::utf8_to_sjis(utf8)) return *whole;
   std::string sjis;
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::size_t length = std::max<std::size_t>(utf8_length(utf8.substr(at)), 1);
+    const std::size_t length = std::max<std::size_t>(utf8::length_at(utf8.substr(at)), 1);
     const std::optional<std::string> character = platform::utf8_to_sjis(utf8.substr(at, length));
     sjis += character ? *character : std::string(kGeta);
     at += length;

@@ -21,7 +21,8 @@ bool is_utf8(std::string_view bytes);
 // Ctrl-Z ends the text, as in files of the old systems.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// `text` without the spaces, tabs and full-width spaces around it.
+// `text` without the spaces, tabs and full-width spaces around it. The
+// tool's texts are UTF-8 here, so this is not the Shift-JIS kit's trim.
 std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
