@@ -12,7 +12,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 #include "platform/sim/sim_files.h"
 
 namespace sashirok::platform {

@@ -66,8 +66,6 @@ class PosixConsole final : public platform::Console {
   // the rest of showing it.
   void show();
   void write_out(const std::string& bytes);
-  // The terminal's size now, 80 x 25 when it does not tell.
-  platform::Position terminal_size() const;
   void follow_resize();
   // The cursor position as the terminal reports it; keys read meanwhile go
   // to the keyboard.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/posix/host_names.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 
 namespace sashirok::posix {
 namespace {
