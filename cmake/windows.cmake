@@ -71,9 +71,29 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_supervision src/supervision)
   sashirok_tests(t_vt src/platform/vt)
   sashirok_tests(t_sim src/platform/sim)
+  sashirok_tests(t_win32 src/platform/win32)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_sim})
+                                ${t_sim} ${t_win32})
   target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
                                                GTest::gtest_main GTest::gmock)
+  # The host tool of the process tests, beside the test program.
+  add_executable(argument_probe tests/windows/argument_probe.cpp)
+  add_dependencies(sashirok_tests argument_probe)
   sashirok_add_test_program(sashirok_tests)
 endif()
+
+# The release: a ZIP (cpack) with the programs, the README and the example
+# world, its settings naming the programs one directory up (Shift-JIS, CR LF):
+#   sashirok.exe  fumenout.exe  README.md  example\{sashirok.env,records\,ki2\}
+install(TARGETS sashirok fumenout RUNTIME DESTINATION .)
+install(FILES README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/README.ja.md)
+  install(FILES README.ja.md DESTINATION .)
+endif()
+install(FILES examples/windows/sashirok.env DESTINATION example)
+install(DIRECTORY examples/records DESTINATION example)
+install(DIRECTORY DESTINATION example/ki2)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME sashirok-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

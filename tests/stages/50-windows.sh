@@ -1,7 +1,8 @@
 # The Windows programs, cross-built with MinGW-w64 and tested under Wine in a
-# private prefix that the stage throws away. The Japanese locale makes the
-# ANSI code page 932, as on a Japanese Windows. Skipped, with a word, where
-# the cross compiler or Wine is missing.
+# private prefix that the stage throws away. A Japanese locale of the stage's
+# own (LOCPATH, so the machine's locales stay as they are) makes Wine's ANSI
+# and OEM code pages 932, as on a Japanese Windows. Skipped, with a word,
+# where the cross compiler or Wine is missing.
 set -euo pipefail
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
   echo "50-windows: skipped (no x86_64-w64-mingw32-g++-posix or wine)"
@@ -9,8 +10,18 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/d
 fi
 cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win --parallel "$(nproc)"
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all LOCPATH=$work/locale LANG=ja_JP.UTF-8
+unset LC_ALL LC_CTYPE
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+mkdir "$LOCPATH"
+localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
+# The release ZIP, unpacked; its programs in temporary copies of it. The
+# example's KI2 record is compared with the one the Linux build of the unit
+# stage makes.
+(cd build-win && cpack >/dev/null)
+zip=$(ls "$PWD"/build-win/sashirok-*-win64.zip)
+(cd "$work" && cmake -E tar xf "$zip")
+bash tests/windows/program_test.sh "$work/$(basename "$zip" .zip)" build-test/bin/sashirok

@@ -30,7 +30,7 @@ namespace sashirok::batch {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t end_signal = 0;

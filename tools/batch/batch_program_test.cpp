@@ -4,6 +4,7 @@
 // sashirok run by hand.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,14 +67,14 @@ class BatchProgram : public ::testing::Test {
 
   // Starts the batch converter in the root with `arguments`; standard error
   // goes to a file.
-  pid_t start(const std::vector<std::string>& arguments,
-              std::vector<std::string> environment = {}) const {
+  pid_t start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
+              const std::string& program = BATCH_PROGRAM) const {
     environment.push_back("PATH=/usr/bin:/bin");
     environment.push_back("LANG=C.UTF-8");
     if (std::none_of(environment.begin(), environment.end(),
                      [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; }))
       environment.push_back("TMPDIR=" + tmpdir().string());
-    return spawn(BATCH_PROGRAM, arguments, environment, "", root_);
+    return spawn(program, arguments, environment, "", root_);
   }
 
   Outcome wait(pid_t child) const {
@@ -86,8 +88,9 @@ class BatchProgram : public ::testing::Test {
   }
 
   Outcome batch(const std::vector<std::string>& arguments,
-                std::vector<std::string> environment = {}) const {
-    return wait(start(arguments, std::move(environment)));
+                std::vector<std::string> environment = {},
+                const std::string& program = BATCH_PROGRAM) const {
+    return wait(start(arguments, std::move(environment), program));
   }
 
   // What sashirok writes for `record` when a user types its name in a world
@@ -342,6 +345,74 @@ TEST_F(BatchProgram, ATemporaryDirectoryWithoutShortNamesIsPassedOver) {
       << outcome.standard_error;
   EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
   EXPECT_TRUE(fs::is_empty(unusable));
+}
+
+TEST_F(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
+  write_file(root_ / "g.kif", read_file(kGame1));
+  const fs::path bin = SASHIROK_BIN_DIR;
+  const fs::path installed = root_ / "usr";
+  fs::create_directories(installed / "bin");
+  fs::create_directories(installed / "libexec/sashirok");
+  fs::copy_file(BATCH_PROGRAM, installed / "bin/sashirok-batch");
+  const std::string program = (installed / "bin/sashirok-batch").string();
+  // Without its companions it says which one it misses, and converts nothing.
+  Outcome outcome = batch({"g.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.standard_error.find("cannot find sashirok in " + (installed / "bin").string() +
+                                        " or " + (installed / "bin/../bin").string()),
+            std::string::npos)
+      << outcome.standard_error;
+  EXPECT_FALSE(fs::exists(root_ / "g.ki2"));
+
+  fs::copy_file(bin / "sashirok", installed / "bin/sashirok");
+  fs::copy_file(bin / "command", installed / "libexec/sashirok/command");
+  fs::copy_file(bin / "fumenout", installed / "libexec/sashirok/fumenout");
+  outcome = batch({"g.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
+}
+
+// UTF-8 text in the character set `charset`, by the host's iconv.
+std::string in_charset(const std::string& utf8, const char* charset) {
+  const iconv_t converter = ::iconv_open(charset, "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string();
+  std::string out(utf8.size() * 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  ::iconv(converter, &in, &in_left, &to, &out_left);
+  ::iconv_close(converter);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
+  // A locale of its own, made from the host's locale sources where they are.
+  const fs::path locales = root_ / "locales";
+  fs::create_directories(locales);
+  const std::string make =
+      "localedef -i ja_JP -f EUC-JP '" + (locales / "ja_JP.EUC-JP").string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ja_JP locale source to build from";
+  std::string broken = read_file(kGame1);
+  const std::size_t at = broken.find("(26)");
+  broken.replace(at, 4, "(99)");
+  const int line = 1 + static_cast<int>(std::count(broken.begin(), broken.begin() + at, '\n'));
+  write_file(root_ / "壊れた.kif", broken);
+  // The C library keeps a little of a locale found through LOCPATH for good.
+  const Outcome outcome =
+      batch({"壊れた.kif"},
+            {"LOCPATH=" + locales.string(), "LC_ALL=ja_JP.EUC-JP", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string expected_report =
+      in_charset("壊れた.kif: ファイルが見つかりません(ERR=53)", "EUC-JP");
+  ASSERT_FALSE(expected_report.empty());
+  EXPECT_NE(outcome.standard_error.find(expected_report), std::string::npos)
+      << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find(
+                in_charset("  fumenout: 棋譜の誤り: 壊れた.kif:" + std::to_string(line), "EUC-JP")),
+            std::string::npos)
+      << outcome.standard_error;
 }
 
 TEST_F(BatchProgram, CommandLine) {

@@ -53,6 +53,9 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
       case 'v':
         options.verbose = true;
         return true;
+      case 'h':
+        options.help = true;
+        return true;
       case 'o':
         if (!value_of(index, rest, shown, value)) return false;
         if (value.empty()) {
@@ -162,7 +165,8 @@ std::string help_text(unsigned processors) {
          "Options:\n"
          "  -o, --output=DIR   write the KI2 records into DIR (made when missing); a\n"
          "                     record found under a directory PATH keeps its path\n"
-         "                     relative to that PATH\n"
+         "                     relative to that PATH, one named as a file goes\n"
+         "                     straight into DIR\n"
          "  -r, --recursive    take the records of subdirectories too\n"
          "  -f, --force        replace existing KI2 records (else they are skipped)\n"
          "  -j, --jobs=N       run N conversions at a time (1 to " +
@@ -173,7 +177,7 @@ std::string help_text(unsigned processors) {
          ")\n"
          "  -q, --quiet        show only the records that failed\n"
          "  -v, --verbose      show a line for every record\n"
-         "      --help         show this help and exit\n"
+         "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"
          "Progress (records done of all, rate, time left) is shown on standard error\n"
@@ -186,9 +190,9 @@ std::string help_text(unsigned processors) {
          "  0  every record converted or skipped\n"
          "  1  one record or more failed (the others are converted all the same)\n"
          "  2  the command line is wrong\n"
-         "On SIGINT, SIGTERM or SIGHUP the batch stops its conversions, removes its\n"
-         "temporary files and ends by that signal; the KI2 records already in place\n"
-         "stay.\n"
+         "On SIGINT, SIGTERM, SIGHUP or SIGQUIT the batch stops its conversions, removes\n"
+         "its temporary files and ends by that signal; the KI2 records already in\n"
+         "place stay.\n"
          "\n"
          "Environment:\n"
          "  TMPDIR  where the temporary worlds are made. Every component of its path\n"

@@ -80,6 +80,7 @@ TEST(Options, WrongCommandLines) {
 TEST(Options, HelpAndVersionNeedNoPaths) {
   std::string error;
   EXPECT_TRUE(parse({"--help"}, error)->help);
+  EXPECT_TRUE(parse({"-h"}, error)->help);
   EXPECT_TRUE(parse({"--version"}, error)->version);
   EXPECT_NE(help_text(15).find("here 15)"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/dos_names.h"
+#include "platform/shift_jis.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::win32 {
@@ -52,15 +53,24 @@ std::wstring join(const std::wstring& directory, std::wstring_view name) {
   return path;
 }
 
-// The DOS form of a directory entry: its short name where the volume gave it
-// one, else the form of its long name. Nothing for a name with no Shift-JIS
-// form or none the old system could have.
-std::optional<std::string> dos_form_of_entry(const WIN32_FIND_DATAW& entry) {
-  const std::wstring_view name =
-      entry.cAlternateFileName[0] != L'\0' ? entry.cAlternateFileName : entry.cFileName;
-  const std::optional<std::string> sjis = sjis_of_wide(name);
-  if (!sjis) return std::nullopt;
-  return platform::dos_component(*sjis);
+// Whether a directory entry stands for `component`: by its short name where
+// the volume gave it one, and by its long name where that is an old-system
+// name as it stands (the volume may give such a name a short name of its own
+// too, as Wine does for every name beyond ASCII); an entry with no short name
+// by the form of its long name, as on the POSIX host. A name with no
+// Shift-JIS form matches nothing.
+bool stands_for(const WIN32_FIND_DATAW& entry, std::string_view component) {
+  const std::optional<std::string> long_name = sjis_of_wide(entry.cFileName);
+  const std::optional<std::string> long_form =
+      long_name ? platform::dos_component(*long_name) : std::nullopt;
+  if (entry.cAlternateFileName[0] == L'\0') return long_form == component;
+  if (const std::optional<std::string> short_name = sjis_of_wide(entry.cAlternateFileName))
+    if (platform::dos_component(*short_name) == component) return true;
+  if (!long_form || *long_form != component) return false;
+  std::string upper = *long_name;
+  for (std::size_t at = 0; at < upper.size(); at += shift_jis::width_at(upper, at))
+    if (upper[at] >= 'a' && upper[at] <= 'z') upper[at] = static_cast<char>(upper[at] - 32);
+  return upper == *long_form;
 }
 
 struct Match {
@@ -80,7 +90,7 @@ Match find_entry(const std::wstring& directory, std::string_view component) {
                                           FindExSearchNameMatch, nullptr, 0);
     if (found != INVALID_HANDLE_VALUE) {
       FindClose(found);
-      if (dos_form_of_entry(entry) == component) return {Status::found, entry.cFileName};
+      if (stands_for(entry, component)) return {Status::found, entry.cFileName};
     } else {
       const DWORD error = GetLastError();
       if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return {};
@@ -103,7 +113,7 @@ Match find_entry(const std::wstring& directory, std::string_view component) {
   do {
     const std::wstring_view name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (dos_form_of_entry(entry) != component) continue;
+    if (!stands_for(entry, component)) continue;
     // Several entries of one form only where the volume has no short names:
     // the first in byte order, as on the POSIX host.
     const std::optional<std::string> sjis = sjis_of_wide(name);

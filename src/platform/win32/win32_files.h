@@ -14,10 +14,11 @@ namespace sashirok::win32 {
 
 struct HostLocation;
 
-// A resolved name is found component by component by the DOS form of each
-// entry: the volume's own short name where the entry has one, else the form
-// the old system gives the long name. Of several entries of one form, the
-// one named by the component itself, else the first in byte order. A new
+// A resolved name is found component by component, whatever its case: an
+// entry stands for a component by the volume's own short name where it has
+// one, by its long name where that is an 8.3 name as it stands, and else by
+// the form the old system gives the long name. Of several entries of one
+// form, the first in byte order. A new
 // file takes the component as its name. The read-only attribute forbids
 // writing. The reserved device names (CON, NUL, LPT1, ...) name no file and
 // no device the run can use.

@@ -184,6 +184,10 @@ Win32Process::Win32Process(platform::Console& console)
     : console_(console),
       output_is_console_(is_console_handle(standard_handle(platform::StandardStream::output))) {}
 
+void Win32Process::look_for_end() {
+  if (const int event = end_event(); event != 0) throw platform::Terminated(event);
+}
+
 std::vector<std::string> Win32Process::environment() {
   std::vector<std::string> entries;
   wchar_t* block = GetEnvironmentStringsW();

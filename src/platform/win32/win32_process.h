@@ -20,6 +20,8 @@ class Win32Process final : public platform::ProcessServices {
   explicit Win32Process(platform::Console& console);
 
   dos::Version version() override { return {3, 30}; }
+  // Throws platform::Terminated once an end event has come.
+  void look_for_end() override;
   std::vector<std::string> environment() override;
   // Runs the command processor `program` with `/C` and the command text
   // (see command_line), in the run's working directory and environment, and
