@@ -26,7 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME sashirok-${PROJECT_VERSION})
+# The archive's name is also its top directory, and sashirok's working
+# directory needs an 8.3 form in every component (two dots have none), so the
+# version's dots become underscores: the example converts in place.
+string(REPLACE "." "_" version_without_dots ${PROJECT_VERSION})
+set(CPACK_SOURCE_PACKAGE_FILE_NAME sashirok-${version_without_dots})
 set(CPACK_SOURCE_IGNORE_FILES
     "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/\\\\.cache/" "/compile_commands\\\\.json$"
     "/examples/ki2/[^.]" "/examples/records/[^/]*\\\\.TXT$")

@@ -11,9 +11,19 @@ rm -f "$build"/sashirok_*.deb "$build"/sashirok-*.tar.gz
 (cd "$build" && cpack -G DEB >/dev/null && cpack --config CPackSourceConfig.cmake >/dev/null)
 deb=$(ls "$build"/sashirok_*.deb)
 sources=$(tar -tzf "$build"/sashirok-*.tar.gz)
-grep -qx 'sashirok-[0-9.]*/CMakeLists.txt' <<<"$sources" \
+grep -qx 'sashirok-[0-9_]*/CMakeLists.txt' <<<"$sources" \
   || { echo "FAIL: the source archive has no CMakeLists.txt at its top" >&2; exit 1; }
 echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
+
+# The source archive alone builds the programs and converts the example.
+unpacked=$(mktemp -d)
+tar -xzf "$build"/sashirok-*.tar.gz -C "$unpacked"
+(cd "$unpacked"/sashirok-* && cmake -S . -B build -DSASHIROK_TESTS=OFF >/dev/null &&
+  cmake --build build --parallel "$(nproc)" >/dev/null &&
+  cd examples && printf 'game1\n' | ../build/bin/sashirok >/dev/null && [ -f ki2/GAME1.KI2 ]) \
+  || { echo "FAIL: the source archive does not build and convert the example" >&2; exit 1; }
+rm -rf "$unpacked"
+echo "the source archive builds and converts the example"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 world=$(mktemp -d /tmp/sjXXXX)
