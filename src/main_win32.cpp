@@ -55,5 +55,5 @@ int main() {
   win32::release_end_handler();
   // Ended by a console event: the parent sees it as such.
   if (event != 0) ExitProcess(win32::kEndedByConsoleEvent);
-  return end.exit_status;
+  return 0;
 }
