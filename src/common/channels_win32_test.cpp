@@ -7,7 +7,7 @@
 
 #include "common/channel_test_support.h"
 #include "common/run_failure.h"
-#include "common/text_channel.h"
+#include "common/channels.h"
 #include "platform/win32/test_directory.h"
 #include "platform/win32/win32_files.h"
 
