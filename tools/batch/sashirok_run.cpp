@@ -144,7 +144,8 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
   const std::string tool_utf8 =
       utf8::is_well_formed(tool_text)
           ? std::string(tool_text)
-          : platform::sjis_to_utf8(posix::from_terminal(tool_text).value_or(std::string(tool_text)));
+          : platform::sjis_to_utf8(
+                posix::from_terminal(tool_text).value_or(std::string(tool_text)));
   for (const std::string_view line : lines_of(tool_utf8))
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 

@@ -16,7 +16,7 @@
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 #include "platform/sim/sim_console.h"
 
 namespace sashirok::posix {

@@ -75,8 +75,6 @@ class PosixConsole final : public platform::Console {
   void write_out(std::string bytes);
   // Bytes typed at the terminal, to the key decoder.
   void add_typed(std::string_view bytes);
-  // The terminal's size now, 80 x 25 when it does not tell.
-  platform::Position terminal_size() const;
   void follow_resize();
   // The cursor position as the terminal reports it; keys read meanwhile go
   // to the keyboard. Asked no more after the terminal left it unanswered.

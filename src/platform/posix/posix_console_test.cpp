@@ -1,15 +1,14 @@
 #include "platform/posix/posix_console.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/terminated.h"
 
 namespace sashirok::posix {

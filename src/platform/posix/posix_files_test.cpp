@@ -11,7 +11,7 @@
 
 #include "platform/posix/host_names.h"
 #include "platform/posix/name_cache.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 
 namespace sashirok::posix {
 namespace {
