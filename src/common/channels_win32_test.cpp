@@ -1,15 +1,15 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "common/channel_test_support.h"
-#include "common/run_failure.h"
 #include "common/channels.h"
-#include "platform/win32/test_directory.h"
+#include "common/run_failure.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_test_support.h"
 
 // Channels over the Windows host's files: the run failures a user meets for
 // real.
@@ -48,10 +48,9 @@ TEST_F(Win32ChannelTest, OpenRefusalsBecomeTheirRunFailures) {
       {"rec\\con.txt", Direction::input, ErrorNumber::device_unavailable},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_of([&] {
-                channels_.open_channel(c.name, 2, c.direction, Step::open_ki2_record);
-              }),
-              c.error)
+    EXPECT_EQ(
+        failure_of([&] { channels_.open_channel(c.name, 2, c.direction, Step::open_ki2_record); }),
+        c.error)
         << c.name;
   }
   EXPECT_EQ(channels_.open_count(), 0);
