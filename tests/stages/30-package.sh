@@ -19,7 +19,7 @@ echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
 unpacked=$(mktemp -d)
 tar -xzf "$build"/sashirok-*.tar.gz -C "$unpacked"
 (cd "$unpacked"/sashirok-* && cmake -S . -B build -DSASHIROK_TESTS=OFF >/dev/null &&
-  cmake --build build --parallel "$(nproc)" >/dev/null &&
+  cmake --build build --parallel "$(nproc)" --target sashirok command fumenout >/dev/null &&
   cd examples && printf 'game1\n' | ../build/bin/sashirok >/dev/null && [ -f ki2/GAME1.KI2 ]) \
   || { echo "FAIL: the source archive does not build and convert the example" >&2; exit 1; }
 rm -rf "$unpacked"
