@@ -208,8 +208,12 @@ class World {
     struct stat info;
     if (status != 0 || ::stat("ki2/GAME1.KI2", &info) != 0 || info.st_size < 100 * kMoves / 10)
       throw std::runtime_error("the conversion did not write ki2/GAME1.KI2");
-    // Every repetition converts anew, as a new record is.
+    // Every repetition converts anew, as a new record is; and, as when a
+    // user converts the next record, the KI2 directory last changed a while
+    // ago, not within the file system's clock tick.
     ::unlink("ki2/GAME1.KI2");
+    const timespec pause{0, 30'000'000};
+    ::nanosleep(&pause, nullptr);
     return taken;
   }
 

@@ -64,8 +64,7 @@ if(SASHIROK_TESTS)
 
   sashirok_tests(t_seam src/platform)
   sashirok_tests(t_common src/common)
-  # Channels over the POSIX host's files have their Windows counterpart in
-  # src/platform/win32.
+  # Channels over the host's files: the Windows host's test, not the POSIX one.
   list(FILTER t_common EXCLUDE REGEX "_posix_test\\.cpp$")
   sashirok_tests(t_conversion src/conversion)
   sashirok_tests(t_supervision src/supervision)

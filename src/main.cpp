@@ -19,5 +19,5 @@ int main() {
   // has ended in order all the same, and the parent learns of the signal.
   const int signal = end.end_signal != 0 ? end.end_signal : posix::end_signal();
   if (signal != 0) posix::end_by_signal(signal);
-  return end.exit_status;
+  return 0;
 }

@@ -206,6 +206,18 @@ test_japanese_name() {
   [ -f "$world/ki2/棋譜ｶ１2.KI2" ] || fail "no KI2 record: $(ls "$world/ki2")"
 }
 
+# The C locale is taken as UTF-8, as most terminal programs take it: the
+# prompt shows, typed Japanese is entered as Shift-JIS, Enter ends the entry.
+test_c_locale() {
+  make_world
+  start_sashirok 80 25 'export LC_ALL=C LANG=C'
+  tmux_text "棋譜"
+  expect_line 1 "${prompt}棋譜"
+  expect_cursor 1 33
+  tmux_keys Enter
+  expect_normal_end 'rec/\x8A\xFB\x95\x88\n'
+}
+
 # The editing keys of the terminal, each taking a double-byte character as a
 # whole; insert mode shows as an underline cursor; cursor up only sounds the
 # bell.

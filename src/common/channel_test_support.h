@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "common/channels.h"
 #include "common/run_failure.h"
-#include "common/text_channel.h"
 
 // What the channels' tests share, over any platform.
 namespace sashirok::test {

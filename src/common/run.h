@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "common/byte_string.h"
-#include "common/text_channel.h"
+#include "common/channels.h"
 #include "platform/dos_codes.h"
 #include "platform/platform.h"
 

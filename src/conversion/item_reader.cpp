@@ -42,6 +42,15 @@ bool is_full_width_space(std::string_view bytes, std::size_t at, std::size_t wid
          bytes[at + 1] == shift_jis::kFullWidthSpace[1];
 }
 
+// Whether a character starts at byte `at`: counted from the start, lead
+// bytes pair off with the byte after them, so the lead bytes right before
+// `at` tell it by their number.
+bool starts_character(std::string_view bytes, std::size_t at) {
+  std::size_t leads = 0;
+  while (leads < at && shift_jis::is_lead_byte(byte_at(bytes, at - leads - 1))) ++leads;
+  return leads % 2 == 0;
+}
+
 // Spaces, tabs, LFs and full-width spaces: what is skipped before an item
 // and after its closing quotation mark.
 bool is_leading_blank(std::string_view bytes, std::size_t at, std::size_t width) {
@@ -98,6 +107,27 @@ ShapedItem shape_item(std::string_view raw) {
       at = skip_leading_blanks(raw, at + 1);
       width = width_at(raw, at);
     }
+  } else if (raw.find(static_cast<char>(kComma), at) == std::string_view::npos) {
+    // No comma byte at all, as in every item the raw scan gives unquoted:
+    // the item runs to the end, and only its last characters need knowing.
+    const std::size_t size = raw.size();
+    const bool lone_last = at < size && shift_jis::is_lead_byte(byte_at(raw, size - 1)) &&
+                           starts_character(raw, size - 1);
+    const std::size_t end = lone_last ? size - 1 : size;
+    std::size_t kept_end = end;
+    while (kept_end > at) {
+      if (starts_character(raw, kept_end - 1)) {
+        if (byte_at(raw, kept_end - 1) != kSpace) break;
+        kept_end -= 1;
+      } else {
+        if (!is_full_width_space(raw, kept_end - 2, 2)) break;
+        kept_end -= 2;
+      }
+    }
+    shaped.start = at;
+    shaped.length = kept_end - at;
+    at = end;
+    width = 0;
   } else {
     shaped.start = at;
     // Whole characters up to the comma or the end, trimmed of blanks by

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,25 @@ struct ItemCase {
 
 void check_items(const std::vector<ItemCase>& cases) {
   for (const ItemCase& c : cases) EXPECT_EQ(items_of(c.listing), c.items) << c.what;
+}
+
+// An item without a comma byte is shaped by its last characters alone; with
+// a comma after it, by walking every character: both must agree, whatever
+// the mix of lead bytes, blanks and full-width spaces.
+TEST(ShapeItem, WithoutACommaAsWithOneAfterIt) {
+  const std::string alphabet = "\x20\x81\x40\x95\xE0\x82\xA0" "a\x09\x0A\x5C\xFD\x20";
+  std::mt19937 random(7);
+  for (int i = 0; i < 50000; ++i) {
+    std::string raw(random() % 12, ' ');
+    for (char& c : raw) c = alphabet[random() % alphabet.size()];
+    const ShapedItem alone = shape_item(raw);
+    // A comma after a last lead byte would be its partner: cut that byte.
+    const std::string whole = raw.substr(0, alone.follower_start);
+    const ShapedItem walked = shape_item(whole + ",x");
+    EXPECT_EQ(alone.start, walked.start) << testing::PrintToString(raw);
+    EXPECT_EQ(alone.length, walked.length) << testing::PrintToString(raw);
+    EXPECT_TRUE(alone.followed_by_end());
+  }
 }
 
 TEST(ReadItem, WorkedExamples) {

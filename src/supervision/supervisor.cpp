@@ -130,7 +130,7 @@ ProcessEnd Supervisor::supervise(const std::function<void(Run&)>& conversion) {
     give_back(run);
     throw;
   }
-  return {0, reason_ == EndReason::end_signal ? end_signal_ : 0};
+  return {reason_ == EndReason::end_signal ? end_signal_ : 0};
 }
 
 void Supervisor::step(Run& run, const std::function<void(Run&)>& conversion) {

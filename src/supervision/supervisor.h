@@ -9,9 +9,9 @@
 // a start-up refusal, a memory fault and an end signal from outside.
 namespace sashirok {
 
-// How the process is to end.
+// How the process is to end: with exit status 0 after every end of the run,
+// unless an end signal ended it.
 struct ProcessEnd {
-  int exit_status = 0;  // 0 after every end of the run
   // The end signal that ended the run, 0 for none; the caller ends the process
   // by it, so that the parent sees how it ended.
   int end_signal = 0;

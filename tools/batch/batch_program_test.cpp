@@ -387,6 +387,24 @@ std::string in_charset(const std::string& utf8, const char* charset) {
   return out;
 }
 
+TEST_F(BatchProgram, TheHelpersGetTheStandardStreamsAndNothingElse) {
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "the host does not list descriptors";
+  write_file(root_ / "g.kif", read_file(kGame1));
+  const fs::path bin = SASHIROK_BIN_DIR;
+  const fs::path tree = root_ / "tree";
+  fs::create_directories(tree);
+  for (const char* program : {"sashirok", "command"}) fs::copy_file(bin / program, tree / program);
+  fs::copy_file(BATCH_PROGRAM, tree / "sashirok-batch");
+  // A host tool that lists its descriptors and writes no listing.
+  write_file(tree / "fumenout",
+             "#!/bin/sh\nls /proc/self/fd > '" + (root_ / "fds").string() + "'\nexit 1\n");
+  fs::permissions(tree / "fumenout", fs::perms::owner_all, fs::perm_options::add);
+  const Outcome outcome = batch({"g.kif"}, {}, (tree / "sashirok-batch").string());
+  EXPECT_EQ(outcome.status, 1);
+  // 3 is the listing of descriptors itself.
+  EXPECT_EQ(read_file(root_ / "fds"), "0\n1\n2\n3\n");
+}
+
 TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
   // A locale of its own, made from the host's locale sources where they are.
   const fs::path locales = root_ / "locales";

@@ -1,5 +1,6 @@
 #include "reporter.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +54,14 @@ void Reporter::draw() {
   const auto now = std::chrono::steady_clock::now();
   drawn_ = now;
   const double elapsed_s = std::chrono::duration<double>(now - start_).count();
-  write_error(std::string(kClearLine) + kProgram + progress_line(done_, total_, elapsed_s));
+  std::string line = kProgram + progress_line(done_, total_, elapsed_s);
+  // Kept to one line (it is ASCII, one column a byte), so that the next
+  // redraw takes all of it away.
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+      line.size() >= size.ws_col)
+    line.resize(size.ws_col - 1u);
+  write_error(kClearLine + line);
   shown_ = true;
 }
 

@@ -1,7 +1,9 @@
 // sashirok-batch: converts many game records, with any names, into KI2
 // records, each by a run of the real sashirok in a private temporary world.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +20,16 @@ namespace {
 void print(std::FILE* stream, const std::string& utf8) {
   std::fputs(sashirok::batch::to_locale(utf8).c_str(), stream);
   std::fflush(stream);
+}
+
+// Descriptors the batch was started with stay its own: sashirok and its
+// helpers get the standard three and nothing else.
+void keep_descriptors_to_self() {
+  const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
 }
 
 unsigned processors() {
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
     print(stdout, "sashirok-batch " SASHIROK_VERSION "\n");
     return kAllConverted;
   }
+  keep_descriptors_to_self();
   const std::optional<std::string> self = sashirok::posix::executable_path();
   const std::string own_directory = self ? self->substr(0, self->rfind('/')) : std::string(".");
   const std::optional<Companions> companions = find_companions(own_directory, error);

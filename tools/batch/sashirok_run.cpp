@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host_text.h"
+#include "platform/posix/terminal_text.h"
 #include "platform/utf8.h"
 #include "private_world.h"
 
@@ -75,6 +76,9 @@ pid_t start_sashirok(const std::string& program, const std::vector<std::string>&
         ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
         ::dup2(err, STDERR_FILENO) < 0)
       ::_exit(127);
+    // Only the standard three go on to sashirok and its helpers.
+    for (const int fd : {in, out, err})
+      if (fd > STDERR_FILENO) ::close(fd);
     ::sigprocmask(SIG_SETMASK, &child_mask, nullptr);
     ::execve(program.c_str(), arguments.data(), envp.data());
     ::_exit(127);
@@ -113,7 +117,7 @@ std::string with_record_path(std::string_view text, const std::string& world,
         break;
       }
     }
-    const bool whole = (start == 0 || !is_name_byte(text[start - 1]) || text[start - 1] == '.') &&
+    const bool whole = (start == 0 || !is_name_byte(text[start - 1])) &&
                        (end == text.size() || !is_name_byte(text[end]));
     if (!whole) {
       out.append(text.substr(at, found + stem.size() - at));
@@ -135,8 +139,13 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
   for (const std::string_view line : lines_of(report))
     if (line.substr(0, kLocationLine.size()) != kLocationLine)
       verdict.reasons.push_back(platform::sjis_to_utf8(line));
+  // The host tool writes in the locale's codeset (as the batch does); an older
+  // one may have written its Shift-JIS as it is.
   const std::string tool_utf8 =
-      utf8::is_well_formed(tool_text) ? std::string(tool_text) : platform::sjis_to_utf8(tool_text);
+      utf8::is_well_formed(tool_text)
+          ? std::string(tool_text)
+          : platform::sjis_to_utf8(
+                posix::from_terminal(tool_text).value_or(std::string(tool_text)));
   for (const std::string_view line : lines_of(tool_utf8))
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 #include "settings_writer.h"
 
 namespace sashirok::settings_tool {

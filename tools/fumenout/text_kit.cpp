@@ -61,6 +61,15 @@ std::string utf16_text(std::string_view units, bool big_endian) {
   return out;
 }
 
+// Text in UTF-16 without its byte-order mark: every other byte a zero, as
+// the ASCII of any record (digits, signs, line ends) is in UTF-16. No
+// Shift-JIS or UTF-8 record holds a zero byte at all.
+bool looks_like_utf16(std::string_view bytes) {
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t at = 0; at < bytes.size(); ++at) zeros[at % 2] += bytes[at] == '\0';
+  return bytes.size() >= 8 && std::max(zeros[0], zeros[1]) * 4 >= bytes.size();
+}
+
 bool is_blank_at(std::string_view text, std::size_t at) {
   return text[at] == ' ' || text[at] == '\t';
 }
@@ -72,6 +81,10 @@ bool is_utf8(std::string_view bytes) { return utf8::is_well_formed(bytes); }
 std::string record_text(std::string_view bytes, bool utf8_only) {
   if (bytes.starts_with(kUtf16LittleEndian)) return utf16_text(bytes.substr(2), false);
   if (bytes.starts_with(kUtf16BigEndian)) return utf16_text(bytes.substr(2), true);
+  if (looks_like_utf16(bytes))
+    throw MalformedRecord(0,
+                          "UTF-16 の棋譜にはバイト順マークが要ります（バイト順マーク付きの "
+                          "UTF-16、UTF-8 か Shift-JIS で保存してください）");
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     bytes.remove_prefix(kByteOrderMark.size());
   if (is_utf8(bytes)) return std::string(bytes);

@@ -12,7 +12,7 @@ namespace sashirok::fumenout {
 // with a UTF-16 byte-order mark (either byte order) is UTF-16; otherwise bytes
 // that are valid UTF-8 are taken as UTF-8, any others as Shift-JIS; with
 // `utf8_only` (a .kifu record) bytes that are not valid UTF-8 are a malformed
-// record.
+// record. UTF-16 without its mark is refused by name.
 std::string record_text(std::string_view bytes, bool utf8_only);
 
 bool is_utf8(std::string_view bytes);

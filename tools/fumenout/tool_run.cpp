@@ -116,20 +116,21 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   if (place.name.empty()) return fail("棋譜の名前がありません: " + shown_path);
   const std::optional<std::string> name_form = platform::dos_component(place.name);
   if (!name_form) return fail("棋譜の名前に使えない文字があります: " + shown_path);
-  if (const std::size_t dot = name_form->find('.'); dot != std::string::npos)
+  const std::optional<std::string> listing_form =
+      platform::dos_component(place.name + std::string(kListingExtension));
+  // Longer than 8 bytes, a dot inside, or one at the end ("game.").
+  if (const std::size_t dot = name_form->find('.'); dot != std::string::npos || !listing_form)
     return fail(
         "棋譜の名前「" + shown_name +
         "」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: 古いシステムの規則では「" +
         platform::sjis_to_utf8(name_form->substr(0, dot)) +
         "」で探すことになり、別の棋譜と取り違えかねないので読みません。名前を短くするか、"
         "sashirok-batch で変換してください");
-  const std::string listing_form =
-      *platform::dos_component(place.name + std::string(kListingExtension));
 
   // Before anything else, every entry the conversion run could open as this
   // listing goes, so that whatever ends this run, it never converts an old one.
   for (const std::string& entry : entries) {
-    if (dos_form_of_entry(entry) != listing_form) continue;
+    if (dos_form_of_entry(entry) != *listing_form) continue;
     if (const int error = remove_file(join(*directory, entry)); error != 0)
       return fail("古い一覧を消せません: " + join(*directory, entry) + ": " + error_text(error));
   }
@@ -175,7 +176,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   for (std::string& warning : warnings)
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
-  const std::string listing_path = join(*directory, platform::sjis_to_utf8(listing_form));
+  const std::string listing_path = join(*directory, platform::sjis_to_utf8(*listing_form));
   if (const int error = replace_file(listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;

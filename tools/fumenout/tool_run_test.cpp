@@ -127,7 +127,10 @@ TEST_F(ToolRunTest, ANameThatDoesNotFitEightDotThreeIsRefusedByName) {
             "古いシステムの規則では「20240501」で探すことになり、別の棋譜と取り違えかねないので読み"
             "ません。名前を短くするか、sashirok-batch で変換してください");
   EXPECT_EQ(files(), (std::vector<std::string>{"20240501.kif", "20240501_taro.kif"}));
-  EXPECT_EQ(run("game.1").messages.at(0).find("棋譜の名前「game.1」は 8.3 形式に収まりません"), 0u);
+  for (const std::string name : {"game.1", "game."})
+    EXPECT_EQ(run(name).messages.at(0).find("棋譜の名前「" + name + "」は 8.3 形式に収まりません"),
+              0u)
+        << name;
 }
 
 TEST_F(ToolRunTest, AKifWithNoKifInItIsRefused) {
@@ -165,6 +168,11 @@ TEST_F(ToolRunTest, ReadsUtf16WithItsByteOrderMark) {
     // 𠮷 has no Shift-JIS form.
     EXPECT_TRUE(listing.starts_with("\x90\xE6\x8E\xE8\x81\x46\x8D\x62\x81\xAC\r\n")) << big_endian;
   }
+  write(directory_ / "g.kif", utf16(u"先手：甲\r\n1 ７六歩(77)\r\n", false).substr(2));
+  EXPECT_EQ(run().messages.at(0),
+            "棋譜の誤り: " + path("g.kif") +
+                ": UTF-16 の棋譜にはバイト順マークが要ります（バイト順マーク付きの UTF-16、UTF-8 "
+                "か Shift-JIS で保存してください）");
   write(directory_ / "g.kif", utf16(u"先手：甲", false) + std::string(1, '\0'));
   EXPECT_EQ(run().messages.at(0),
             "棋譜の誤り: " + path("g.kif") + ":1行目: UTF-16 の文字が途中で切れています");

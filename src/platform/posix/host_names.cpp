@@ -1,6 +1,7 @@
 #include "platform/posix/host_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/posix/name_cache.h"
 #include "platform/posix/terminal_text.h"
 
 namespace sashirok::posix {
@@ -45,6 +47,8 @@ Converted sjis_of_host_name(std::string_view host_name) {
 // is none, since a file under any other name could not be found again by
 // this one.
 Converted host_form(std::string_view component) {
+  // Plain ASCII is the same bytes in both: no converter needed.
+  if (ascii_dos_form(component).ascii) return {std::string(component)};
   std::string utf8 = sjis_to_utf8(component);
   const Converted back = sjis_of_host_name(utf8);
   if (!back.text || *back.text != component) return {std::nullopt, back.error};
@@ -54,10 +58,20 @@ Converted host_form(std::string_view component) {
 // None for a host name that is not UTF-8, has no Shift-JIS form or cannot be
 // an old-system name: such an entry is never matched.
 Converted dos_form_of_entry(std::string_view host_name) {
+  const AsciiForm ascii = ascii_dos_form(host_name);
+  if (ascii.ascii) {
+    if (!ascii.has_form) return {};
+    return {std::string(ascii.form())};
+  }
   Converted sjis = sjis_of_host_name(host_name);
   if (!sjis.text) return sjis;
   return {platform::dos_component(*sjis.text)};
 }
+
+// A directory this large is searched by spellings rather than listed, where
+// the spellings are few: below it a listing costs less than the tries.
+constexpr off_t kSmallDirectoryBytes = 16 * 1024;
+constexpr std::size_t kMostSpellingsTried = 64;
 
 struct Match {
   Status status = Status::no_path;
@@ -82,6 +96,32 @@ Match find_entry(const std::string& directory, std::string_view component) {
   }
   const Match missing{Status::missing, exact.text.value_or(std::string())};
 
+  // Answered without listing the directory when it can be: from a listing
+  // still true, or, in a large directory, by trying each spelling the form
+  // can have.
+  struct stat directory_info;
+  const bool known = ::stat(directory.c_str(), &directory_info) == 0;
+  if (known) {
+    if (const DirectoryListing* listing = name_cache().listing(directory, directory_info)) {
+      if (const std::optional<std::string>* entry = listing->answer(component)) {
+        if (*entry) return {Status::found, **entry};
+        return missing;
+      }
+    }
+    if (directory_info.st_size > kSmallDirectoryBytes &&
+        ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) == 0) {
+      if (const auto spellings = spellings_of(component, kMostSpellingsTried)) {
+        for (const std::string& spelling : *spellings) {
+          struct stat info;
+          if (::lstat(join(directory, spelling).c_str(), &info) == 0)
+            return {Status::found, spelling};
+          if (errno == ENOTDIR) return {};
+          if (errno != ENOENT) return failed(errno);
+        }
+        return missing;
+      }
+    }
+  }
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
@@ -102,6 +142,12 @@ Match find_entry(const std::string& directory, std::string_view component) {
     }
     const std::string_view name = entry->d_name;
     if (first && name >= *first) continue;
+    // Most entries are plain ASCII: compared without making their form.
+    const AsciiForm ascii = ascii_dos_form(name);
+    if (ascii.ascii) {
+      if (ascii.has_form && ascii.form() == component) first = std::string(name);
+      continue;
+    }
     const Converted form = dos_form_of_entry(name);
     if (form.error != 0) {
       error = form.error;
@@ -111,6 +157,9 @@ Match find_entry(const std::string& directory, std::string_view component) {
   }
   ::closedir(listing);
   if (error != 0) return failed(error);
+  // Asked again before anything changed, the directory answers the same.
+  if (known && NameCache::may_keep(directory_info))
+    name_cache().keep(directory, directory_info).add_answer(component, first);
   if (first) return {Status::found, *first};
   return missing;
 }
@@ -163,6 +212,10 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
   if (drive != 'C') return unreadable;
   const std::string cwd = working_directory();
   if (cwd.empty() || cwd[0] != '/') return unreadable;
+  if (const std::string* known = name_cache().current_directory(cwd)) {
+    directory = *known;
+    return FileResult::ok();
+  }
   std::string form;
   std::string_view rest = cwd;
   while (!rest.empty()) {
@@ -170,18 +223,18 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
     const std::string_view part = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty()) continue;
-    const Converted sjis = sjis_of_host_name(part);
-    if (sjis.error != 0) return no_handle;
-    std::optional<std::string> dos = sjis.text ? platform::dos_component(*sjis.text) : std::nullopt;
-    if (!dos) return unreadable;
+    const Converted dos = dos_form_of_entry(part);
+    if (dos.error != 0) return no_handle;
+    if (!dos.text) return unreadable;
     if (!form.empty()) form += '\\';
-    form += *dos;
+    form += *dos.text;
   }
   // A DOS form shared with another entry may lead there instead: names
   // resolved in this directory would then reach another one.
   const HostLocation back = locate("C:\\" + form);
   if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
   if (back.status != Status::found || back.path != cwd) return unreadable;
+  name_cache().keep_current_directory(cwd, form);
   directory = std::move(form);
   return FileResult::ok();
 }

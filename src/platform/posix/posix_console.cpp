@@ -53,10 +53,12 @@ platform::Damage whole_screen(const platform::TextScreen& screen) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(int terminal, bool utf8)
+PosixConsole::PosixConsole(int terminal, const TerminalCodeset& codeset)
     : terminal_(terminal),
       screen_(size_of(terminal).column, size_of(terminal).line),
-      writer_(utf8),
+      // Shift-JIS for any codeset but UTF-8: the writer then places the cursor
+      // after every character whose width it cannot know.
+      writer_(codeset.kind == TerminalCodeset::Kind::utf8),
       decoder_(
           [this](const Key& key) {
             if (key.kind == Key::Kind::bell)
@@ -64,9 +66,32 @@ PosixConsole::PosixConsole(int terminal, bool utf8)
             else
               keys_.insert(keys_.end(), key.code.begin(), key.code.end());
           },
-          utf8 ? KeyDecoder::Text::utf8 : KeyDecoder::Text::bytes) {}
+          codeset.kind == TerminalCodeset::Kind::shift_jis ? KeyDecoder::Text::bytes
+                                                           : KeyDecoder::Text::utf8) {
+  if (codeset.kind != TerminalCodeset::Kind::other) return;
+  to_terminal_ = std::make_unique<CodesetStream>(codeset.name, "CP932",
+                                                 CodesetStream::From::shift_jis, "?");
+  from_terminal_ = std::make_unique<CodesetStream>("UTF-8", codeset.name,
+                                                   CodesetStream::From::other, "\xEF\xBF\xBD");
+}
 
-PosixConsole::PosixConsole() : PosixConsole(open_controlling_terminal(), terminal_is_utf8()) {}
+PosixConsole::PosixConsole(int terminal, bool utf8)
+    : PosixConsole(terminal, TerminalCodeset{utf8 ? TerminalCodeset::Kind::utf8
+                                                  : TerminalCodeset::Kind::shift_jis,
+                                             {}}) {}
+
+namespace {
+
+const TerminalCodeset& codeset_of(int terminal) {
+  static const TerminalCodeset none;
+  return terminal >= 0 ? terminal_codeset() : none;
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole(int terminal) : PosixConsole(terminal, codeset_of(terminal)) {}
+
+PosixConsole::PosixConsole() : PosixConsole(open_controlling_terminal()) {}
 
 PosixConsole::~PosixConsole() {
   if (taken_over_) hand_back();
@@ -146,7 +171,7 @@ unsigned char PosixConsole::read_key() {
       char bytes[256];
       const ssize_t n = read(terminal_, bytes, sizeof bytes);
       if (n > 0)
-        decoder_.add(std::string_view(bytes, static_cast<std::size_t>(n)));
+        add_typed(std::string_view(bytes, static_cast<std::size_t>(n)));
       else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         terminal_lost_ = true;
     }
@@ -220,7 +245,13 @@ void PosixConsole::show() {
   }
 }
 
-void PosixConsole::write_out(const std::string& bytes) {
+void PosixConsole::add_typed(std::string_view bytes) {
+  if (from_terminal_) decoder_.add(from_terminal_->convert(bytes));
+  else decoder_.add(bytes);
+}
+
+void PosixConsole::write_out(std::string bytes) {
+  if (to_terminal_ && terminal_usable()) bytes = to_terminal_->convert(bytes);
   for (std::size_t done = 0; done < bytes.size() && terminal_usable();) {
     const ssize_t n = write(terminal_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -243,7 +274,7 @@ void PosixConsole::follow_resize() {
 }
 
 void PosixConsole::read_cursor_position() {
-  if (!terminal_usable()) return;
+  if (!terminal_usable() || !cursor_reported_) return;
   writer_.ask_cursor_position();
   write_out(writer_.take());
   CursorReport report(now_ms());
@@ -262,9 +293,13 @@ void PosixConsole::read_cursor_position() {
       terminal_lost_ = true;
     }
   }
-  decoder_.add(report.keys());
+  add_typed(report.keys());
   if (report.status() == CursorReport::Status::found)
     screen_.locate({report.line(), report.column()});
+  // A terminal that did not answer once will not answer later: the cursor is
+  // then where the run's own output left it, and no more time is lost.
+  else if (report.status() == CursorReport::Status::timed_out)
+    cursor_reported_ = false;
 }
 
 }  // namespace sashirok::posix

@@ -2,7 +2,10 @@
 #include <deque>
 #include <string>
 
+#include <memory>
+
 #include "platform/console.h"
+#include "platform/posix/terminal_text.h"
 #include "platform/text_screen.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/vt_writer.h"
@@ -25,10 +28,14 @@ class PosixConsole final : public platform::Console {
   static constexpr int kMaxLines = 1000;
 
   // On the terminal open on `terminal` (-1 for none; the console never closes
-  // it: the terminal's mode keeps it for the process's end). `utf8`: the
-  // terminal's character set is UTF-8.
-  explicit PosixConsole(int terminal, bool utf8);
-  // On the controlling terminal, by the locale's character set.
+  // it: the terminal's mode keeps it for the process's end), whose character
+  // set is `codeset`.
+  PosixConsole(int terminal, const TerminalCodeset& codeset);
+  // `utf8`: the terminal's character set is UTF-8, else Shift-JIS.
+  PosixConsole(int terminal, bool utf8);
+  // By the locale's character set, looked up only when there is a terminal.
+  explicit PosixConsole(int terminal);
+  // On the controlling terminal.
   PosixConsole();
   // Hands the console back when the run has not.
   ~PosixConsole() override;
@@ -65,22 +72,27 @@ class PosixConsole final : public platform::Console {
   // cursor is asked for: a write per character shown would cost more than
   // the rest of showing it.
   void show();
-  void write_out(const std::string& bytes);
-  // The terminal's size now, 80 x 25 when it does not tell.
-  platform::Position terminal_size() const;
+  void write_out(std::string bytes);
+  // Bytes typed at the terminal, to the key decoder.
+  void add_typed(std::string_view bytes);
   void follow_resize();
   // The cursor position as the terminal reports it; keys read meanwhile go
-  // to the keyboard.
+  // to the keyboard. Asked no more after the terminal left it unanswered.
   void read_cursor_position();
   bool terminal_usable() const { return terminal_ >= 0 && !terminal_lost_; }
 
   int terminal_;
   bool terminal_lost_ = false;
+  // For a terminal whose codeset is neither UTF-8 nor Shift-JIS: what the
+  // writer gives (Shift-JIS) to that codeset, and what is typed to UTF-8.
+  std::unique_ptr<CodesetStream> to_terminal_;
+  std::unique_ptr<CodesetStream> from_terminal_;
   platform::TextScreen screen_;
   vt::VtWriter writer_;
   vt::KeyDecoder decoder_;
   std::deque<unsigned char> keys_;
   bool taken_over_ = false;
+  bool cursor_reported_ = true;  // no query has gone unanswered
   // The run's cursor form and visibility while a command runs.
   platform::CursorForm run_form_ = platform::CursorForm::block;
   bool run_cursor_shown_ = true;

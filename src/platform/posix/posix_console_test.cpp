@@ -1,15 +1,14 @@
 #include "platform/posix/posix_console.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/terminated.h"
 
 namespace sashirok::posix {
@@ -67,6 +66,26 @@ TEST_F(PosixConsoleTest, ReadsKeysAsTheKeyTableCodesThem) {
   EXPECT_EQ(terminal_.output(), "\a");
 }
 
+// A terminal in another codeset (EUC-JP): the screen in its bytes, typed
+// text from them, a character cut between two reads waiting for its rest.
+TEST_F(PosixConsoleTest, ATerminalInEucJpShowsAndTypesItsOwnBytes) {
+  const TerminalCodeset euc = codeset_named("EUC-JP");
+  ASSERT_EQ(euc.kind, TerminalCodeset::Kind::other);
+  PosixConsole console(terminal_.slave(), euc);
+  terminal_.output();
+  platform::put_bytes(console, "\x90\xE6\x8E\xE8\x81\x60\xB1");  // 先手～ｱ
+  console.present();
+  const std::string shown = terminal_.output();
+  for (const std::string euc_bytes : {"\xC0\xE8", "\xBC\xEA", "\xA1\xC1", "\x8E\xB1"})
+    EXPECT_NE(shown.find(euc_bytes), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x90\xE6"), std::string::npos) << "no Shift-JIS on the terminal";
+
+  terminal_.type("a\xCA");  // 歩 cut after its first byte
+  EXPECT_EQ(console.read_key(), 'a');
+  terminal_.type("\xE2\x1b[A");
+  EXPECT_EQ(keys(console, 4), "\x95\xE0\xFF\x1E");
+}
+
 TEST_F(PosixConsoleTest, FlushKeysDropsWhatWasTypedAhead) {
   PosixConsole console(terminal_.slave(), true);
   terminal_.type("ab");
@@ -91,9 +110,15 @@ TEST_F(PosixConsoleTest, TakeBackFindsWhereTheCommandLeftTheCursor) {
   EXPECT_NE(shown.find("\x1b[1;5r"), std::string::npos);
   EXPECT_NE(shown.find("\x1b[4;7H"), std::string::npos);
 
-  // No answer: the cursor stays where it was, after the time-out.
+  // No answer: the cursor stays where it was, after the time-out; and the
+  // terminal is asked no more, even should it answer now.
   console.take_back();
   EXPECT_EQ(console.cursor(), (Position{4, 7}));
+  terminal_.output();
+  terminal_.type("\x1b[2;3R");
+  console.take_back();
+  EXPECT_EQ(console.cursor(), (Position{4, 7}));
+  EXPECT_EQ(terminal_.output().find("\x1b[6n"), std::string::npos);
 }
 
 TEST_F(PosixConsoleTest, WithoutATerminalNothingIsShownOrAsked) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/posix/host_calls.h"
+#include "platform/posix/name_cache.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
 
@@ -183,6 +184,8 @@ FileResult PosixFileServices::create(std::string_view name, platform::Handle& ha
     return refuse(dos::Error::access_denied, dos::Error::cannot_make);
   }
   const int fd = open_retrying(location.path, O_CREAT | O_TRUNC | O_WRONLY, 0666);
+  // What was remembered of the directory may no longer hold.
+  forget_host_names();
   if (fd < 0) return fail(errno, Call::create);
   handle = fd;
   return FileResult::ok();

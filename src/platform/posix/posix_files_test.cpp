@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/posix/host_names.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/name_cache.h"
+#include "platform/posix/posix_test_support.h"
 
 namespace sashirok::posix {
 namespace {
@@ -308,7 +309,9 @@ TEST_F(PosixFilesTest, NoDescriptorToSpareIsTooManyOpenFiles) {
     if (!folds_case_) expect_too_many(files_.open(here + "OTHER.TXT", access, handle), "OTHER.TXT");
   }
   expect_too_many(files_.create(here + "NEW.KI2", handle), "NEW.KI2");
-  // The working directory's form "LOWER" is found only by listing its parent.
+  // The working directory's form "LOWER" is found only by listing its parent,
+  // once it is no longer remembered.
+  forget_host_names();
   if (!folds_case_) expect_too_many(files_.current_directory('C', directory), "current directory");
 }
 

@@ -13,6 +13,7 @@
 #include "platform/posix/executable_path.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/host_names.h"
+#include "platform/posix/name_cache.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/terminated.h"
 
@@ -99,6 +100,8 @@ platform::ExecResult PosixProcess::execute(std::string_view program, std::string
   const std::optional<std::string> path = program_path(program);
   if (!path) return platform::ExecResult::refused(dos::Error::file_not_found);
   const int error = run_to_end(*path, std::string(tail));
+  // The command may have changed any directory.
+  forget_host_names();
   // The command has been waited for to its end; the run goes no further.
   if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
   if (error == 0) return platform::ExecResult::done();

@@ -14,7 +14,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 #include "platform/sim/sim_console.h"
 
 namespace sashirok::posix {

@@ -1,17 +1,16 @@
 #include "platform/posix/terminal_mode.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/posix/pseudo_terminal_test_support.h"
 
 // The mode is the process's, so every case runs in a child of its own (a
 // death test) on a pseudo-terminal that the test keeps open, and looks at the

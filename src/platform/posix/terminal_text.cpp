@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/shift_jis.h"
 
 namespace sashirok::posix {
 
@@ -88,44 +91,160 @@ Converter& utf8_to_sjis_converter() {
   return converter;
 }
 
-enum class Charset { utf8, sjis, other };
+bool is_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
-Charset terminal_charset() {
-  static const Charset charset = [] {
-    // The program may not have called setlocale; ask the environment's locale.
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    const char* codeset = locale ? nl_langinfo_l(CODESET, locale) : "ANSI_X3.4-1968";
-    Charset found = Charset::other;
-    if (std::strcmp(codeset, "UTF-8") == 0) found = Charset::utf8;
-    else if (std::strcmp(codeset, "SHIFT_JIS") == 0 || std::strcmp(codeset, "CP932") == 0)
-      found = Charset::sjis;
-    if (locale) freelocale(locale);
-    return found;
-  }();
-  return charset;
+bool can_convert(const char* to, const char* from) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
 }
 
 }  // namespace
 
 std::string sjis_to_utf8(std::string_view sjis) {
+  if (is_ascii(sjis)) return std::string(sjis);
   Converter& converter = sjis_to_utf8_converter();
   if (!converter.valid()) return std::string(sjis);
   return *converter.convert(sjis, [] { return std::optional<std::string>("\xEF\xBF\xBD"); });
 }
 
 std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
+  if (is_ascii(utf8)) return std::string(utf8);
   Converter& converter = utf8_to_sjis_converter();
   if (!converter.valid()) return std::nullopt;
   return converter.convert(utf8, [] { return std::optional<std::string>(); });
 }
 
+TerminalCodeset codeset_named(std::string_view codeset) {
+  using Kind = TerminalCodeset::Kind;
+  if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset == "US-ASCII" || codeset.empty())
+    return {Kind::utf8, {}};
+  if (codeset == "SHIFT_JIS" || codeset == "SJIS" || codeset == "CP932" || codeset == "WINDOWS-31J")
+    return {Kind::shift_jis, {}};
+  std::string name(codeset);
+  if (name == "EUC-JP" && can_convert("EUC-JP-MS", "CP932") && can_convert("UTF-8", "EUC-JP-MS"))
+    return {Kind::other, "EUC-JP-MS"};
+  if (can_convert(name.c_str(), "CP932") && can_convert("UTF-8", name.c_str()))
+    return {Kind::other, name};
+  return {Kind::utf8, {}};
+}
+
+TerminalCodeset locale_codeset() {
+  // The program may not have called setlocale; ask the environment's locale.
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  TerminalCodeset found = codeset_named(locale ? nl_langinfo_l(CODESET, locale) : "");
+  if (locale) freelocale(locale);
+  return found;
+}
+
+const TerminalCodeset& terminal_codeset() {
+  static const TerminalCodeset codeset = locale_codeset();
+  return codeset;
+}
+
 std::string to_terminal(std::string_view sjis) {
-  return terminal_charset() == Charset::utf8 ? sjis_to_utf8(sjis) : std::string(sjis);
+  if (is_ascii(sjis)) return std::string(sjis);
+  const TerminalCodeset& codeset = terminal_codeset();
+  switch (codeset.kind) {
+    case TerminalCodeset::Kind::utf8:
+      return sjis_to_utf8(sjis);
+    case TerminalCodeset::Kind::shift_jis:
+      return std::string(sjis);
+    case TerminalCodeset::Kind::other:
+      break;
+  }
+  CodesetStream stream(codeset.name, "CP932", CodesetStream::From::shift_jis, "?");
+  return stream.convert(sjis) + stream.finish();
 }
 
 std::optional<std::string> from_terminal(std::string_view text) {
-  return terminal_charset() == Charset::utf8 ? utf8_to_sjis(text)
-                                             : std::optional<std::string>(text);
+  if (is_ascii(text)) return std::string(text);
+  const TerminalCodeset& codeset = terminal_codeset();
+  switch (codeset.kind) {
+    case TerminalCodeset::Kind::utf8:
+      return utf8_to_sjis(text);
+    case TerminalCodeset::Kind::shift_jis:
+      return std::string(text);
+    case TerminalCodeset::Kind::other:
+      break;
+  }
+  Converter to_utf8("UTF-8", codeset.name.c_str());
+  if (!to_utf8.valid()) return std::nullopt;
+  const std::optional<std::string> utf8 =
+      to_utf8.convert(text, [] { return std::optional<std::string>(); });
+  return utf8 ? utf8_to_sjis(*utf8) : std::nullopt;
+}
+
+struct CodesetStream::State {
+  iconv_t cd;
+  From from;
+  std::string replacement;
+  std::string held;  // the start of a character cut at the end of a piece
+};
+
+CodesetStream::CodesetStream(const std::string& to, const std::string& from_name, From from,
+                             std::string replacement)
+    : state_(
+          new State{iconv_open(to.c_str(), from_name.c_str()), from, std::move(replacement), {}}) {}
+
+CodesetStream::~CodesetStream() {
+  if (valid()) iconv_close(state_->cd);
+}
+
+std::string CodesetStream::finish() {
+  if (state_->held.empty()) return {};
+  state_->held.clear();
+  return state_->replacement;
+}
+
+bool CodesetStream::valid() const { return state_->cd != reinterpret_cast<iconv_t>(-1); }
+
+std::string CodesetStream::convert(std::string_view bytes) {
+  if (!valid()) return std::string(bytes);
+  std::string in = std::exchange(state_->held, {});
+  in.append(bytes);
+  if (state_->from == From::shift_jis) {
+    // The host's CP932 takes a lead byte at the end for a character of its
+    // own: hold it back here.
+    std::size_t at = 0;
+    while (at < in.size())
+      at += shift_jis::is_lead_byte(static_cast<unsigned char>(in[at])) ? 2 : 1;
+    if (at > in.size()) {
+      state_->held = in.back();
+      in.pop_back();
+    }
+  }
+  std::string out;
+  char* src = in.data();
+  std::size_t left = in.size();
+  char buffer[256];
+  while (left > 0) {
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t result = iconv(state_->cd, &src, &left, &dst, &room);
+    const int error = errno;
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    if (error == EINVAL) {
+      state_->held.assign(src, left);
+      break;
+    }
+    // A character with no form in the target.
+    std::size_t skip = 1;
+    if (state_->from == From::shift_jis && left >= 2 &&
+        shift_jis::is_lead_byte(static_cast<unsigned char>(*src)))
+      skip = 2;
+    out += state_->replacement;
+    src += skip;
+    left -= skip;
+    iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return out;
 }
 
 int text_converter_error() {
@@ -133,7 +252,5 @@ int text_converter_error() {
   if (!utf8_to_sjis_converter().valid()) return utf8_to_sjis_converter().error();
   return 0;
 }
-
-bool terminal_is_utf8() { return terminal_charset() == Charset::utf8; }
 
 }  // namespace sashirok::posix

@@ -1,11 +1,16 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Where Shift-JIS bytes meet a terminal. Files and redirected output keep
 // their Shift-JIS bytes; only text shown on or typed at a terminal is
-// converted, by the locale's character set (UTF-8 on today's terminals).
+// converted, to and from the locale's own codeset (nl_langinfo(CODESET)):
+// UTF-8, EUC-JP or any other that iconv knows; Shift-JIS passes as it is. The
+// C/POSIX locale is taken as UTF-8, as most terminal programs do today.
+// Nothing is looked up or opened before a text that is not pure ASCII, or a
+// terminal, needs it: ASCII is the same in every codeset taken here.
 namespace sashirok::posix {
 
 // Shift-JIS (CP932) to UTF-8. A byte with no character (a lone lead byte, an
@@ -21,13 +26,51 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8);
 // and utf8_to_sjis gives nothing, as for a text with no form.
 int text_converter_error();
 
-// Shift-JIS in the terminal's character set, and back. With a terminal
-// character set that is neither UTF-8 nor Shift-JIS, the bytes pass as they
-// are.
+// A terminal's character set.
+struct TerminalCodeset {
+  enum class Kind { utf8, shift_jis, other };
+  Kind kind = Kind::utf8;
+  std::string name;  // other: the codeset's name for iconv
+};
+// The codeset that nl_langinfo(CODESET) names `codeset` stands for. A codeset
+// that iconv cannot convert from and to CP932 is taken as UTF-8; EUC-JP is
+// converted as its Microsoft form where the host has it, so that the
+// characters of CP932 (～ ∥ － ￢ and the NEC row 13) keep their codes.
+TerminalCodeset codeset_named(std::string_view codeset);
+// The codeset of the environment's locale (LC_ALL, LC_CTYPE, LANG) as it is
+// now.
+TerminalCodeset locale_codeset();
+// locale_codeset() as the first call found it.
+const TerminalCodeset& terminal_codeset();
+
+// Shift-JIS in the terminal's codeset, and back: a character with no form
+// there is shown as '?'; typed text with no Shift-JIS form gives nothing.
 std::string to_terminal(std::string_view sjis);
 std::optional<std::string> from_terminal(std::string_view text);
-// Whether the terminal's character set is UTF-8, so that to_terminal and
-// from_terminal convert: for code that converts a character at a time.
-bool terminal_is_utf8();
+
+// A stream of text from one codeset to another, for bytes that come and go
+// in pieces: a character cut at the end of a piece waits for the next one.
+class CodesetStream {
+ public:
+  enum class From { shift_jis, other };
+  // `from` tells how to step over a character that does not convert: a
+  // Shift-JIS character is skipped whole and shown as `replacement`; in
+  // another codeset a byte at a time.
+  CodesetStream(const std::string& to, const std::string& from_name, From from,
+                std::string replacement);
+  ~CodesetStream();
+  CodesetStream(const CodesetStream&) = delete;
+  CodesetStream& operator=(const CodesetStream&) = delete;
+  bool valid() const;
+
+  // Every character of what has come so far that is whole.
+  std::string convert(std::string_view bytes);
+  // The end of the text: a character left cut is shown as the replacement.
+  std::string finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace sashirok::posix

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/win32/test_directory.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_test_support.h"
 
 namespace sashirok::win32 {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/sim/sim_console.h"
-#include "platform/win32/test_directory.h"
+#include "platform/win32/win32_test_support.h"
 
 namespace sashirok::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/text_channel.h"
+#include "common/channels.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,16 @@ struct RefusalCase {
 
 TEST_F(ChannelTest, RefusalsOfAnOpenForReadingBecomeTheirErrors) {
   const RefusalCase cases[] = {
-      {"path not found", Op::open, 1, Fault::path_not_found(), kDos330, ErrorNumber::path_not_found},
+      {"path not found", Op::open, 1, Fault::path_not_found(), kDos330,
+       ErrorNumber::path_not_found},
       {"sharing", Op::open, 1, Fault::sharing_violation(), kDos330, ErrorNumber::permission_denied},
       {"lock", Op::open, 1, Fault::lock_violation(), kDos330, ErrorNumber::permission_denied},
       {"sharing before 3.0", Op::open, 1, Fault::sharing_violation(), kDos211,
        ErrorNumber::path_access_error},
-      {"access denied", Op::open, 1, Fault::access_denied(), kDos330, ErrorNumber::path_access_error},
-      {"file not found", Op::open, 1, Fault::file_not_found(), kDos330, ErrorNumber::file_not_found},
+      {"access denied", Op::open, 1, Fault::access_denied(), kDos330,
+       ErrorNumber::path_access_error},
+      {"file not found", Op::open, 1, Fault::file_not_found(), kDos330,
+       ErrorNumber::file_not_found},
       {"too many files", Op::open, 1, Fault::too_many_open_files(), kDos330,
        ErrorNumber::file_not_found},
   };
@@ -113,8 +116,9 @@ TEST_F(ChannelTest, RealRefusalsOfAnOpenForReading) {
   };
   for (const auto& [name, error] : cases) {
     const char* const file = name;
-    EXPECT_EQ(failure_of([&] { channels_.open_channel(file, 1, Direction::input, Step::open_listing); }),
-              error)
+    EXPECT_EQ(
+        failure_of([&] { channels_.open_channel(file, 1, Direction::input, Step::open_listing); }),
+        error)
         << name;
   }
 }
@@ -227,7 +231,9 @@ TEST_F(ChannelTest, ADriveErrorWhileOpeningIsMappedLikeAnyOther) {
 }
 
 TEST_F(ChannelTest, TheEndTestLooksAheadAndCtrlZStaysTheEnd) {
-  files_.put_file("C:\\Z.TXT", "ab\x1A" "cd");
+  files_.put_file("C:\\Z.TXT",
+                  "ab\x1A"
+                  "cd");
   files_.put_file("C:\\EMPTY.TXT", "");
   channels_.open_channel("\\z.txt", 1, Direction::input, Step::open_listing);
   channels_.open_channel("\\empty.txt", 3, Direction::input, Step::open_listing);
@@ -246,7 +252,8 @@ TEST_F(ChannelTest, ReadsAreTakenWhateverTheirSplit) {
   std::string bytes;
   for (int i = 0; i < 1500; ++i) bytes += static_cast<char>('0' + i % 10);
   files_.put_file("C:\\BIG.TXT", bytes);
-  files_.set_read_split([](std::size_t call, std::size_t asked) { return std::min(asked, call % 7 + 1); });
+  files_.set_read_split(
+      [](std::size_t call, std::size_t asked) { return std::min(asked, call % 7 + 1); });
   channels_.open_channel("\\big.txt", 1, Direction::input, Step::open_listing);
   EXPECT_EQ(read_all(1), bytes);
 }

@@ -1,4 +1,4 @@
-#include "common/text_channel.h"
+#include "common/channels.h"
 
 #include <algorithm>
 #include <cstring>

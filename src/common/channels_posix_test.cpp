@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -5,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "common/run_failure.h"
 #include "common/channel_test_support.h"
-#include "common/text_channel.h"
+#include "common/channels.h"
+#include "common/run_failure.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/test_directory.h"
+#include "platform/posix/posix_test_support.h"
 
 // Channels over the host's files: the run failures a user meets for real.
 namespace sashirok {
@@ -46,10 +46,9 @@ TEST_F(PosixChannelTest, OpenRefusalsBecomeTheirRunFailures) {
       {"d:\\ki2\\g123.ki2", Direction::output, ErrorNumber::path_not_found},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_of([&] {
-                channels_.open_channel(c.name, 2, c.direction, Step::open_ki2_record);
-              }),
-              c.error)
+    EXPECT_EQ(
+        failure_of([&] { channels_.open_channel(c.name, 2, c.direction, Step::open_ki2_record); }),
+        c.error)
         << c.name;
   }
   EXPECT_EQ(channels_.open_count(), 0);

@@ -1,0 +1,207 @@
+#include "platform/posix/name_cache.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+
+namespace sashirok::posix {
+
+namespace {
+
+constexpr std::size_t kBaseBytes = 8;
+constexpr std::size_t kExtensionBytes = 3;
+
+// The old file system's rules for one byte of a name, as the seam's
+// dos_component applies them.
+constexpr std::array<bool, 128> kForbidden = [] {
+  std::array<bool, 128> forbidden{};
+  for (unsigned char byte = 0; byte < 0x20; ++byte) forbidden[byte] = true;
+  for (const char c : std::string_view("*?\"+,:;<=>[]|\\/"))
+    forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
+// Bytes from 80 on are another rule's.
+bool is_forbidden(unsigned char byte) { return byte < 0x80 && kForbidden[byte]; }
+
+bool is_lower(unsigned char byte) { return byte >= 'a' && byte <= 'z'; }
+bool is_letter(unsigned char byte) { return is_lower(byte) || (byte >= 'A' && byte <= 'Z'); }
+
+char upper(unsigned char byte) {
+  return static_cast<char>(is_lower(byte) ? byte - 'a' + 'A' : byte);
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Every spelling of `text` with each letter in either case, appended to each
+// of `heads`.
+std::vector<std::string> with_cases(const std::vector<std::string>& heads, std::string_view text) {
+  std::vector<std::string> all = heads;
+  for (const char c : text) {
+    std::vector<std::string> next;
+    next.reserve(all.size() * 2);
+    for (const std::string& head : all) {
+      next.push_back(head + c);
+      if (is_letter(static_cast<unsigned char>(c)))
+        next.push_back(head + static_cast<char>(c - 'A' + 'a'));
+    }
+    all = std::move(next);
+  }
+  return all;
+}
+
+}  // namespace
+
+AsciiForm ascii_dos_form(std::string_view host_name) {
+  AsciiForm result;
+  for (const char c : host_name)
+    if (static_cast<unsigned char>(c) >= 0x80) return result;
+  result.ascii = true;
+  if (host_name.empty() || host_name[0] == '.') return result;
+  std::size_t base = 0, extension = 0;
+  bool in_extension = false;
+  for (const char c : host_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_forbidden(byte)) return result;
+    if (byte == '.') {
+      if (in_extension) return result;
+      in_extension = true;
+      continue;
+    }
+    // The ninth byte of the base starts the extension; bytes past the
+    // extension's third are dropped.
+    if (!in_extension && base == kBaseBytes) in_extension = true;
+    if (!in_extension) {
+      result.bytes[result.length++] = upper(byte);
+      ++base;
+    } else if (extension < kExtensionBytes) {
+      if (extension == 0) result.bytes[result.length++] = '.';
+      result.bytes[result.length++] = upper(byte);
+      ++extension;
+    }
+  }
+  result.has_form = true;
+  return result;
+}
+
+std::optional<std::vector<std::string>> spellings_of(std::string_view component,
+                                                     std::size_t limit) {
+  const std::size_t dot = component.find('.');
+  const std::string_view base = component.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+  if (base.empty() || base.size() > kBaseBytes || extension.size() > 1) return std::nullopt;
+  if (dot != std::string_view::npos && extension.empty()) return std::nullopt;
+  std::size_t letters = 0;
+  for (const char c : component) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Only a DOS form's own bytes: upper case, nothing that U+203E or a
+    // non-ASCII character could also give.
+    if (byte >= 0x80 || byte == '~' || is_lower(byte) || (is_forbidden(byte) && byte != '.'))
+      return std::nullopt;
+    if (is_letter(byte)) ++letters;
+  }
+  if (extension.find('.') != std::string_view::npos || letters >= 16) return std::nullopt;
+  const std::size_t count =
+      (std::size_t{1} << letters) * (extension.empty() || base.size() == kBaseBytes ? 2 : 1);
+  if (count > limit) return std::nullopt;
+
+  std::vector<std::string> bases = with_cases({std::string()}, base);
+  std::vector<std::string> all;
+  all.reserve(count);
+  if (extension.empty()) {
+    // A trailing dot leaves no extension.
+    for (const std::string& b : bases) {
+      all.push_back(b);
+      all.push_back(b + '.');
+    }
+  } else {
+    for (const std::string& b : bases) {
+      for (const std::string& whole : with_cases({b + '.'}, extension)) all.push_back(whole);
+      // A ninth byte starts the extension without a dot.
+      if (base.size() == kBaseBytes)
+        for (const std::string& whole : with_cases({b}, extension)) all.push_back(whole);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+bool DirectoryListing::describes(const struct stat& now) const {
+  return now.st_dev == device_ && now.st_ino == inode_ && same_time(now.st_mtim, modified_) &&
+         same_time(now.st_ctim, changed_);
+}
+
+const std::optional<std::string>* DirectoryListing::answer(std::string_view form) const {
+  for (const auto& [asked, entry] : answers_)
+    if (asked == form) return &entry;
+  return nullptr;
+}
+
+void DirectoryListing::add_answer(std::string_view form, std::optional<std::string> entry) {
+  answers_.emplace_back(std::string(form), std::move(entry));
+}
+
+const DirectoryListing* NameCache::listing(const std::string& directory,
+                                           const struct stat& now) const {
+  const auto found = listings_.find(directory);
+  if (found == listings_.end() || !found->second.describes(now)) return nullptr;
+  return &found->second;
+}
+
+bool NameCache::may_keep(const struct stat& now) {
+  // A change in the same tick of the file system's clock as the last one
+  // would leave the directory's times as they are: a listing is kept only
+  // once that tick is surely over. A time without fractions comes from a
+  // file system that keeps whole seconds or coarser.
+  const timespec& modified = now.st_mtim;
+  const timespec& changed = now.st_ctim;
+  const timespec& last = (modified.tv_sec > changed.tv_sec ||
+                          (modified.tv_sec == changed.tv_sec && modified.tv_nsec > changed.tv_nsec))
+                             ? modified
+                             : changed;
+  const long long margin_ns = last.tv_nsec == 0 ? 3'000'000'000LL : 20'000'000LL;
+  timespec clock{};
+  if (::clock_gettime(CLOCK_REALTIME, &clock) != 0) return false;
+  const long long age_ns = (static_cast<long long>(clock.tv_sec) - last.tv_sec) * 1'000'000'000LL +
+                           (clock.tv_nsec - last.tv_nsec);
+  return age_ns > margin_ns;
+}
+
+DirectoryListing& NameCache::keep(const std::string& directory, const struct stat& now) {
+  DirectoryListing& listing = listings_[directory];
+  if (listing.describes(now)) return listing;
+  listing = DirectoryListing();
+  listing.device_ = now.st_dev;
+  listing.inode_ = now.st_ino;
+  listing.modified_ = now.st_mtim;
+  listing.changed_ = now.st_ctim;
+  return listing;
+}
+
+const std::string* NameCache::current_directory(const std::string& cwd) const {
+  return cwd_ && *cwd_ == cwd ? &cwd_form_ : nullptr;
+}
+
+void NameCache::keep_current_directory(const std::string& cwd, std::string form) {
+  cwd_ = cwd;
+  cwd_form_ = std::move(form);
+}
+
+void NameCache::forget() {
+  listings_.clear();
+  cwd_.reset();
+  cwd_form_.clear();
+}
+
+NameCache& name_cache() {
+  static NameCache cache;
+  return cache;
+}
+
+void forget_host_names() { name_cache().forget(); }
+
+}  // namespace sashirok::posix

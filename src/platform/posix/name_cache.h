@@ -1,0 +1,90 @@
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// What one process remembers of the host's directories while it finds names,
+// so that a lookup costs the same in a directory of any size. None of it
+// decides an answer: every answer is the one a fresh listing would give.
+namespace sashirok::posix {
+
+// The DOS form of a host entry of plain ASCII, worked out without the text
+// converter or the heap: such a name is its own Shift-JIS form.
+struct AsciiForm {
+  bool ascii = false;     // the name is plain ASCII; nothing else is worked out
+  bool has_form = false;  // it can be an old-system name
+  char bytes[12] = {};
+  std::size_t length = 0;
+  std::string_view form() const { return {bytes, length}; }
+};
+AsciiForm ascii_dos_form(std::string_view host_name);
+
+// Every host name whose DOS form is `component`, in byte order, when they are
+// plain ASCII, few (at most `limit`) and can all be named: a component of
+// ASCII without a tilde (which U+203E also becomes), with an extension of at
+// most one byte. Nothing otherwise.
+std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit);
+
+// What listings of one host directory answered: for each DOS form asked
+// for, the first entry in byte order that has it, or none. Kept while the
+// directory is the same one, unchanged.
+class DirectoryListing {
+ public:
+  // Whether `now` (the directory's stat now) still describes the listing.
+  bool describes(const struct stat& now) const;
+  // What the listing answered for `form`: nothing when it was not asked;
+  // else the entry, or an empty optional when no entry has the form.
+  const std::optional<std::string>* answer(std::string_view form) const;
+  void add_answer(std::string_view form, std::optional<std::string> entry);
+
+ private:
+  friend class NameCache;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  timespec modified_{};
+  timespec changed_{};
+  std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
+};
+
+// The process's memory of listings' answers and of the working directory's
+// DOS form.
+// It is forgotten whenever the process creates, deletes or renames anything
+// and after every command it runs; a listing is also dropped when the
+// directory's identity or times no longer match, and never kept when the
+// directory changed so recently that a later change could carry the same time.
+class NameCache {
+ public:
+  // The listing of `directory` as remembered, when `now` still matches it.
+  const DirectoryListing* listing(const std::string& directory, const struct stat& now) const;
+  // Whether a listing made now, of a directory stat'ed as `now`, may be kept.
+  static bool may_keep(const struct stat& now);
+  // The listing of `directory` to add answers to: the one kept while it
+  // still holds, else a new one.
+  DirectoryListing& keep(const std::string& directory, const struct stat& now);
+
+  // The working directory's DOS form found last, for working directory `cwd`.
+  const std::string* current_directory(const std::string& cwd) const;
+  void keep_current_directory(const std::string& cwd, std::string form);
+
+  void forget();
+
+ private:
+  std::unordered_map<std::string, DirectoryListing> listings_;
+  std::optional<std::string> cwd_;
+  std::string cwd_form_;
+};
+
+// The one of this process.
+NameCache& name_cache();
+
+// After the process created, deleted or renamed an entry, or ran a command.
+void forget_host_names();
+
+}  // namespace sashirok::posix

@@ -1,0 +1,262 @@
+#include "platform/posix/name_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/posix/host_names.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/posix_test_support.h"
+#include "platform/sim/sim_console.h"
+
+namespace sashirok::posix {
+namespace {
+
+std::optional<std::string> ascii_form_of(std::string_view name) {
+  const AsciiForm form = ascii_dos_form(name);
+  EXPECT_TRUE(form.ascii) << name;
+  if (!form.has_form) return std::nullopt;
+  return std::string(form.form());
+}
+
+// Names made of the bytes that matter to the rules, and a few whole ones.
+std::vector<std::string> some_ascii_names() {
+  std::vector<std::string> names = {
+      "",           ".",         "..",       ".hidden",     "a",           "game1.kif",
+      "game1.kifu", "GAME1.KIF", "abcdefgh", "abcdefghi",   "abcdefghijk", "abcdefghi.j",
+      "abcdefgh.",  "abc.",      "a.b.c",    "a b.c d",     "a+b",         "a\\b",
+      "a/b",        "x\x01y",    "~1",       "sashirok.env"};
+  std::mt19937 random(11);
+  const std::string alphabet = "aAbZ09.  ~+_-\x7f";
+  for (int i = 0; i < 20000; ++i) {
+    std::string name(random() % 14, ' ');
+    for (char& c : name) c = alphabet[random() % alphabet.size()];
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(NameCacheTest, TheAsciiFormIsTheSeamsForm) {
+  for (const std::string& name : some_ascii_names())
+    EXPECT_EQ(ascii_form_of(name), platform::dos_component(name)) << "[" << name << "]";
+  EXPECT_FALSE(ascii_dos_form("\xE6\xA3\x8B").ascii);   // 棋
+  EXPECT_FALSE(ascii_dos_form("a\xE2\x80\xBE").ascii);  // a‾, whose form is A~
+}
+
+TEST(NameCacheTest, SpellingsAreEveryHostNameOfTheFormInByteOrder) {
+  const std::vector<std::string> names = some_ascii_names();
+  for (const char* form : {"REC", "KI2", "A", "1", "AB12", "ABCDEFGH", "ABCDEFGH.X", "GAME1.K",
+                           "X.Y", "A B", "12345678.9"}) {
+    const std::optional<std::vector<std::string>> spellings = spellings_of(form, 1024);
+    ASSERT_TRUE(spellings) << form;
+    EXPECT_TRUE(std::is_sorted(spellings->begin(), spellings->end())) << form;
+    const std::set<std::string> all(spellings->begin(), spellings->end());
+    EXPECT_EQ(all.size(), spellings->size()) << form;
+    for (const std::string& spelling : *spellings)
+      EXPECT_EQ(platform::dos_component(spelling), form) << spelling;
+    // Every name of the form is among them: the names above, and each of
+    // the spellings with more bytes after it.
+    for (const std::string& name : names) {
+      if (platform::dos_component(name) == form) {
+        EXPECT_TRUE(all.count(name)) << name;
+      }
+    }
+    for (const std::string& spelling : *spellings) {
+      for (const char* more : {"x", ".", "1", " "}) {
+        const std::string longer = spelling + more;
+        if (platform::dos_component(longer) == form) {
+          EXPECT_TRUE(all.count(longer)) << longer;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(spellings_of("REC", 1024)->size(), 16u);
+  EXPECT_EQ(spellings_of("REC", 1024)->front(), "REC");
+  EXPECT_EQ(spellings_of("REC", 1024)->back(), "rec.");
+  // Names whose spellings cannot all be named, or are too many.
+  for (const char* form : {"GAME1.KI2", "GAME1.KI", "A~B", "rec", "A.", "\x8A\xFB", "ABCDEFG"})
+    EXPECT_FALSE(spellings_of(form, 64)) << form;
+}
+
+TEST(NameCacheTest, KeepsAListingOnlyOnceTheDirectoryHasSurelyStoppedChanging) {
+  struct stat now {};
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  now.st_mtim = now.st_ctim = clock;
+  EXPECT_FALSE(NameCache::may_keep(now));
+  now.st_mtim.tv_sec -= 1;
+  now.st_ctim.tv_sec -= 1;
+  EXPECT_TRUE(NameCache::may_keep(now));
+  now.st_ctim = clock;  // the directory's own change, later
+  EXPECT_FALSE(NameCache::may_keep(now));
+  // Whole seconds only: a file system of coarse times.
+  now.st_mtim.tv_sec = now.st_ctim.tv_sec = clock.tv_sec - 2;
+  now.st_mtim.tv_nsec = now.st_ctim.tv_nsec = 0;
+  EXPECT_FALSE(NameCache::may_keep(now));
+  now.st_mtim.tv_sec = now.st_ctim.tv_sec = clock.tv_sec - 5;
+  EXPECT_TRUE(NameCache::may_keep(now));
+}
+
+TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) {
+  NameCache cache;
+  struct stat then {};
+  then.st_dev = 1;
+  then.st_ino = 2;
+  then.st_mtim = {100, 5};
+  then.st_ctim = {100, 5};
+  cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
+  cache.keep("/d", then).add_answer("GAME2.KIF", std::nullopt);
+  ASSERT_TRUE(cache.listing("/d", then));
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME1.KIF"), "Game1.kif");
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME2.KIF"), std::nullopt);
+  EXPECT_EQ(cache.listing("/d", then)->answer("GAME3.KIF"), nullptr);
+  EXPECT_EQ(cache.listing("/e", then), nullptr);
+  for (auto change : {+[](struct stat& s) { s.st_ino = 3; }, +[](struct stat& s) { s.st_dev = 9; },
+                      +[](struct stat& s) { s.st_mtim.tv_nsec = 6; },
+                      +[](struct stat& s) { s.st_ctim.tv_sec = 101; }}) {
+    struct stat now = then;
+    change(now);
+    EXPECT_EQ(cache.listing("/d", now), nullptr);
+    // A listing made now starts afresh.
+    EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF"), nullptr);
+    cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
+  }
+  cache.keep_current_directory("/d/e", "D\\E");
+  EXPECT_EQ(*cache.current_directory("/d/e"), "D\\E");
+  EXPECT_EQ(cache.current_directory("/d"), nullptr);
+  cache.forget();
+  EXPECT_EQ(cache.listing("/d", then), nullptr);
+  EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
+}
+
+}  // namespace
+}  // namespace sashirok::posix
+
+// Lookups through the host's file services, where the cache stands between
+// them and the directories: the answers of a fresh listing, whatever the
+// directory's size and age.
+namespace sashirok::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void settle() {
+  // Past the tick of the file system's clock after the last change, so that
+  // listings are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+class NameLookupTest : public ::testing::Test {
+ protected:
+  // `entries` in directory `dir`, with `fillers` other files beside them.
+  void make(const std::string& dir, const std::vector<std::string>& entries, int fillers) {
+    fs::create_directories(world_.root() / dir);
+    for (const std::string& entry : entries) world_.make_file(dir + "/" + entry, "");
+    for (int i = 0; i < fillers; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/f%05d.dat", i);
+      world_.make_file(dir + name, "");
+    }
+  }
+  std::string root() const { return world_.root().string(); }
+
+  TestDirectory world_;
+};
+
+TEST_F(NameLookupTest, HardCasesAnswerAsAFreshListingWouldInDirectoriesOfAnySizeAndAge) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string name;   // looked up in the case's directory
+    std::string found;  // the entry; empty: none, so the new file's name
+    std::string created;
+  };
+  const std::string kifu1 =
+      "\x8A\xFB\x95\x88"
+      "1.kif";  // 棋譜1.kif in Shift-JIS
+  const std::vector<Case> cases = {
+      // Two entries of one form: the exact one, else the first in byte order.
+      {{"Game1.kif", "game1.kif"}, "game1.kif", "Game1.kif", ""},
+      {{"Game1.kif", "game1.kif", "GAME1.KIF"}, "game1.kif", "GAME1.KIF", ""},
+      {{"game1.kifu"}, "game1.kif", "game1.kifu", ""},
+      {{"game1.kifu", "game1.kif"}, "game1.kif", "game1.kif", ""},
+      {{"x.K", "X.k"}, "x.k", "X.k", ""},
+      // Non-ASCII names, and the one ASCII form a non-ASCII name can have.
+      {{"棋譜1.kif"}, kifu1, "棋譜1.kif", ""},
+      {{"a\xE2\x80\xBE"}, "a~", "a\xE2\x80\xBE", ""},  // a‾
+      // A trailing dot; the ninth byte.
+      {{"abc."}, "abc", "abc.", ""},
+      {{"Abc.", "abc"}, "abc", "Abc.", ""},
+      {{"abcdefghi"}, "abcdefghi", "abcdefghi", ""},
+      {{"ABCDEFGHI", "abcdefgh.i"}, "abcdefgh.i", "ABCDEFGHI", ""},
+      // None: the new file takes the upper-case form.
+      {{"other.kif", "game1.kif.bak"}, "game1.kif", "", "GAME1.KIF"},
+      {{"ab.c"}, "ab", "", "AB"},
+  };
+  int number = 0;
+  for (const int fillers : {0, 1000}) {
+    for (const bool settled : {false, true}) {
+      for (const Case& c : cases) {
+        const std::string dir = "c" + std::to_string(number++);
+        make(dir, c.entries, fillers);
+        if (settled) settle();
+        const std::string expected =
+            root() + "/" + dir + "/" + (c.found.empty() ? c.created : c.found);
+        // Twice: the second lookup may be answered from what the first kept.
+        for (int time = 0; time < 2; ++time)
+          EXPECT_EQ(host_path(dir + "\\" + c.name), expected)
+              << c.name << " among " << fillers << " others" << (settled ? ", settled" : "");
+      }
+    }
+  }
+}
+
+TEST_F(NameLookupTest, ADirectoryChangedBetweenTwoLookupsIsListedAnew) {
+  for (const int fillers : {0, 1000}) {
+    const std::string dir = fillers ? "big" : "small";
+    make(dir, {}, fillers);
+    settle();
+    const std::string base = root() + "/" + dir + "/";
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "NEW.TXT");
+    world_.make_file(dir + "/New.txt", "");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "New.txt");
+    settle();
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "New.txt");
+    world_.make_file(dir + "/Ne.txt", "");
+    EXPECT_EQ(host_path(dir + "/ne.txt"), base + "Ne.txt");
+    fs::rename(world_.root() / dir / "New.txt", world_.root() / dir / "new.txt");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "new.txt");
+    fs::remove(world_.root() / dir / "new.txt");
+    EXPECT_EQ(host_path(dir + "/new.txt"), base + "NEW.TXT");
+  }
+}
+
+TEST_F(NameLookupTest, ACommandThatCreatesTheLookedUpFileIsSeenAfterIt) {
+  make("big", {}, 1000);
+  world_.make_file("maker", "#!/bin/sh\n: > big/new.txt\n");
+  fs::permissions(world_.root() / "maker", fs::perms::owner_all);
+  settle();
+  PosixFileServices files;
+  sim::SimConsole console;
+  PosixProcess process(console);
+  std::string resolved;
+  ASSERT_EQ(platform::resolve_name("big\\new.txt", files, resolved), platform::NameStatus::ok);
+  platform::Handle handle = -1;
+  EXPECT_EQ(files.open(resolved, platform::Access::read, handle).error(),
+            dos::Error::file_not_found);
+  ASSERT_TRUE(process.execute((world_.root() / "maker").string(), "/C make\r").ran);
+  ASSERT_TRUE(files.open(resolved, platform::Access::read, handle).done());
+  EXPECT_TRUE(files.close(handle).done());
+}
+
+}  // namespace
+}  // namespace sashirok::posix
