@@ -2,7 +2,7 @@
 # The ways out of a run of the built sashirok in a real terminal (tmux): the
 # pause after a failure report, CTRL+C as the first key, an end signal during
 # the entry and during a command, other fatal signals, a stop and a continue
-# under job control, and no pause when either standard stream is
+# under job control, a closed output pipe, and no pause when either standard stream is
 # redirected. After each, the terminal's mode (stty -g) must be the one it had
 # before.
 #
@@ -192,6 +192,14 @@ start "standard output redirected" '"$S" > out' && {
   expect_absent "$pause"
   expect_absent "$not_found"
   grep -q 'module=SASHIROK at address ' "$world/out" || fail "no report in the file"
+}
+
+# Standard output a pipe whose reader is gone: the report cannot be written,
+# and the run ends all the same, the terminal given back.
+start "standard output a closed pipe" '"$S" | true' && {
+  tmux_wait_for "$prompt" && tmux_text g123 && tmux_keys Enter
+  finish 0
+  expect_whole_region "after the closed pipe"
 }
 
 if [ "$failures" -ne 0 ]; then

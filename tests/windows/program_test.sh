@@ -6,7 +6,7 @@
 # the same bytes as Linux makes.
 set -uo pipefail
 package=$1
-linux_sashirok=${2:+$(realpath "$2")}
+linux_sashirok=${2:+$(realpath -e "$2" 2>/dev/null)}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
