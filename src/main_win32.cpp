@@ -2,7 +2,7 @@
 // conversion run.
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
 #include "conversion/conversion_run.h"
 #include "platform/win32/console_events.h"

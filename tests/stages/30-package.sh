@@ -5,10 +5,13 @@
 # afterwards, so the machine is as it was.
 set -euo pipefail
 build=build-package
-cmake -S . -B "$build" -DSASHIROK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
+# Build output is shown only when a build fails.
+log=$(mktemp)
+quietly() { "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }; }
+quietly cmake -S . -B "$build" -DSASHIROK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+quietly cmake --build "$build" --parallel "$(nproc)"
 rm -f "$build"/sashirok_*.deb "$build"/sashirok-*.tar.gz
-(cd "$build" && cpack -G DEB >/dev/null && cpack --config CPackSourceConfig.cmake >/dev/null)
+(cd "$build" && quietly cpack -G DEB && quietly cpack --config CPackSourceConfig.cmake)
 deb=$(ls "$build"/sashirok_*.deb)
 sources=$(tar -tzf "$build"/sashirok-*.tar.gz)
 grep -qx 'sashirok-[0-9_]*/CMakeLists.txt' <<<"$sources" \
@@ -18,11 +21,11 @@ echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
 # The source archive alone builds the programs and converts the example.
 unpacked=$(mktemp -d)
 tar -xzf "$build"/sashirok-*.tar.gz -C "$unpacked"
-(cd "$unpacked"/sashirok-* && cmake -S . -B build -DSASHIROK_TESTS=OFF >/dev/null &&
-  cmake --build build --parallel "$(nproc)" >/dev/null &&
+(cd "$unpacked"/sashirok-* && quietly cmake -S . -B build -DSASHIROK_TESTS=OFF &&
+  quietly cmake --build build --parallel "$(nproc)" --target sashirok command fumenout &&
   cd examples && printf 'game1\n' | ../build/bin/sashirok >/dev/null && [ -f ki2/GAME1.KI2 ]) \
   || { echo "FAIL: the source archive does not build and convert the example" >&2; exit 1; }
-rm -rf "$unpacked"
+rm -rf "$unpacked" "$log"
 echo "the source archive builds and converts the example"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,17 +34,18 @@ root=""
 cleanup() {
   rm -rf "$world" ${root:+"$root"}
   if [ -z "$root" ] && dpkg-query -W sashirok >/dev/null 2>&1; then
-    apt-get remove --purge -y -qq sashirok >/dev/null 2>&1 || true
+    apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 sashirok >/dev/null 2>&1 || true
   fi
 }
 trap cleanup EXIT
 
-# Engineers run the stages at once on one machine: one package at a time.
+# Engineers run the stages at once on one machine: one package at a time,
+# and apt waits for dpkg's lock rather than failing on it.
 exec 9>/tmp/sashirok-package-stage.lock
 flock 9
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >/dev/null
   prefix=/usr
   man_path=/usr/share/man
 else

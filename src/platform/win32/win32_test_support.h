@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
