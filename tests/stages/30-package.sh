@@ -34,17 +34,18 @@ root=""
 cleanup() {
   rm -rf "$world" ${root:+"$root"}
   if [ -z "$root" ] && dpkg-query -W sashirok >/dev/null 2>&1; then
-    apt-get remove --purge -y -qq sashirok >/dev/null 2>&1 || true
+    apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 sashirok >/dev/null 2>&1 || true
   fi
 }
 trap cleanup EXIT
 
-# Engineers run the stages at once on one machine: one package at a time.
+# Engineers run the stages at once on one machine: one package at a time,
+# and apt waits for dpkg's lock rather than failing on it.
 exec 9>/tmp/sashirok-package-stage.lock
 flock 9
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >/dev/null
   prefix=/usr
   man_path=/usr/share/man
 else
