@@ -81,5 +81,15 @@ stray=$(find "$world" -iname 's' -o -iname 's.*')
 [ -z "$stray" ] || fail "safe form: $stray was made"
 rm -rf "$world"
 
+# A name typed in quotation marks with two blanks in a row reaches the tool
+# whole, through cmd.exe, and converts.
+new_world
+cp "$world/example/records/game1.kif" "$world/example/records/a  b.kif"
+run '"a  b"\r\n'
+[ "$status" = 0 ] || fail "two blanks: exit status $status"
+[ -s "$world/out" ] && fail "two blanks: output $(iconv -f CP932 -t UTF-8 "$world/out" | cat -v)"
+[ -n "$(find "$world/example/ki2" -iname 'a  b.ki2')" ] || fail "two blanks: no KI2 record"
+rm -rf "$world"
+
 [ "$failures" = 0 ] && echo "windows program tests: passed"
 exit $((failures > 0))

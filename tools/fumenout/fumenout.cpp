@@ -9,8 +9,8 @@
 // --version answer on standard output.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +28,6 @@ constexpr std::string_view kUsage =
     "  fumenout --help    この説明\n"
     "  fumenout --version 版";
 
-// Where the bundled command processor leaves the command tail as it stood:
-// the text after the program's name, blanks and all.
-constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL";
-
 void say(std::FILE* stream, std::string_view text, bool named = true) {
   const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
   sashirok::fumenout::write_text(stream, sashirok::fumenout::to_shift_jis(line));
@@ -47,16 +43,16 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-// The record path: the command tail as it stood when the bundled command
-// processor gave it (a name with two blanks in a row, or one at its end,
-// comes through whole), else the words joined with one blank. The tail is
-// taken only when its words are the arguments, so a tail left in the
-// environment by some other program is never mistaken for this one's.
+// The record path: the command tail as it stood where the host keeps it (a
+// name with two blanks in a row, or one at its end, comes through whole),
+// else the words joined with one blank. The tail is taken only when its
+// words are the arguments, so a tail left in the environment by some other
+// program, or a command line quoted word by word, is never mistaken for it.
 std::string record_path_of(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (const char* tail = std::getenv(kCommandTail);
-      tail != nullptr && tail[0] == ' ' && words_of(tail) == arguments)
-    return std::string(tail + 1);
+  if (const std::optional<std::string> tail = sashirok::fumenout::command_tail();
+      tail && !tail->empty() && (*tail)[0] == ' ' && words_of(*tail) == arguments)
+    return tail->substr(1);
   std::string path = arguments.front();
   for (std::size_t i = 1; i < arguments.size(); ++i) path.append(" ").append(arguments[i]);
   return path;

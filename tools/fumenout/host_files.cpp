@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "platform/posix/host_calls.h"
+#include "platform/posix/name_cache.h"
 
 namespace sashirok::fumenout {
 
@@ -94,10 +96,14 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int list_directory(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
+int list_directory(const std::string& path, const std::vector<std::string>& forms,
+                   std::vector<FormedEntry>& entries) {
+  entries.clear();
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return errno;
+  auto wanted = [&](std::string_view form) {
+    return std::find(forms.begin(), forms.end(), form) != forms.end();
+  };
   int error = 0;
   for (;;) {
     errno = 0;
@@ -107,7 +113,15 @@ int list_directory(const std::string& path, std::vector<std::string>& names) {
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    // A plain ASCII name is its own Shift-JIS form: no converter, no copy.
+    const posix::AsciiForm ascii = posix::ascii_dos_form(name);
+    if (ascii.ascii) {
+      if (ascii.has_form && wanted(ascii.form()))
+        entries.push_back({std::string(name), std::string(ascii.form())});
+      continue;
+    }
+    std::optional<std::string> form = dos_form_of_entry(name);
+    if (form && wanted(*form)) entries.push_back({std::string(name), std::move(*form)});
   }
   ::closedir(directory);
   return error;

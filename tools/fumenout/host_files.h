@@ -1,8 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/host_text.h"
 
 // The few file operations of the tool on the host. Results are errno values,
 // 0 for success.
@@ -11,8 +15,25 @@ namespace sashirok::fumenout {
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 
-// The names of the entries of directory `path` ("." and ".." left out).
-int list_directory(const std::string& path, std::vector<std::string>& names);
+// The old-system form of a host entry's name; nothing for one that has none
+// (not UTF-8, no Shift-JIS form, two dots), which no old name can find.
+inline std::optional<std::string> dos_form_of_entry(std::string_view host_name) {
+  const std::optional<std::string> sjis = platform::utf8_to_sjis(host_name);
+  if (!sjis) return std::nullopt;
+  return platform::dos_component(*sjis);
+}
+
+struct FormedEntry {
+  std::string name;  // as the host spells it
+  std::string form;  // its old-system form
+};
+
+// The entries of directory `path` whose old-system form is one of `forms`,
+// in the order the host lists them ("." and ".." have no form). Entries of
+// any other form cost no conversion and no copy where the host can tell
+// their form by itself.
+int list_directory(const std::string& path, const std::vector<std::string>& forms,
+                   std::vector<FormedEntry>& entries);
 
 // The whole file at `path`; EFBIG when it is longer than `limit` bytes.
 int read_file(const std::string& path, std::size_t limit, std::string& bytes);

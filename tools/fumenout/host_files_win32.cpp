@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host_files.h"
@@ -81,8 +82,9 @@ bool is_directory(const std::string& path) {
   return attributes_of(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int list_directory(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
+int list_directory(const std::string& path, const std::vector<std::string>& forms,
+                   std::vector<FormedEntry>& entries) {
+  entries.clear();
   std::wstring pattern = wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
@@ -91,7 +93,11 @@ int list_directory(const std::string& path, std::vector<std::string>& names) {
   if (listing == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(win32::utf8_of_wide(name));
+    if (name == L"." || name == L"..") continue;
+    std::string utf8 = win32::utf8_of_wide(name);
+    std::optional<std::string> form = dos_form_of_entry(utf8);
+    if (form && std::find(forms.begin(), forms.end(), *form) != forms.end())
+      entries.push_back({std::move(utf8), std::move(*form)});
   } while (FindNextFileW(listing, &entry));
   FindClose(listing);
   return 0;

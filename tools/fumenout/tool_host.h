@@ -11,6 +11,11 @@ namespace sashirok::fumenout {
 // command line by code page 932, whatever the system's code page.
 void take_host_arguments(int& argc, char**& argv);
 
+// The command tail as it stood, blanks and all: the text after the
+// program's name, where the host keeps it (the bundled command processor's
+// environment entry on POSIX, the command line on Windows).
+std::optional<std::string> command_tail();
+
 // The host path of an old-system name, for run_tool.
 std::optional<std::string> host_path_of(std::string_view name);
 

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
 #include "tool_host.h"
@@ -5,6 +7,13 @@
 namespace sashirok::fumenout {
 
 void take_host_arguments(int&, char**&) {}
+
+std::optional<std::string> command_tail() {
+  // Where the bundled command processor leaves it.
+  const char* tail = std::getenv("SASHIROK_COMMAND_TAIL");
+  if (tail == nullptr) return std::nullopt;
+  return std::string(tail);
+}
 
 std::optional<std::string> host_path_of(std::string_view name) { return posix::host_path(name); }
 

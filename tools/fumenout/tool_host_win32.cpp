@@ -25,6 +25,21 @@ void take_host_arguments(int& argc, char**& argv) {
   argv = pointers.data();
 }
 
+std::optional<std::string> command_tail() {
+  // cmd.exe hands the rest of its command text on as it stood; the program's
+  // name ends at the first blank or tab outside quotation marks.
+  const wchar_t* line = GetCommandLineW();
+  bool quoted = false;
+  for (; *line != 0; ++line) {
+    if (*line == L'"') {
+      quoted = !quoted;
+    } else if (!quoted && (*line == L' ' || *line == L'\t')) {
+      break;
+    }
+  }
+  return win32::sjis_of_wide(line);
+}
+
 std::optional<std::string> host_path_of(std::string_view name) {
   const std::optional<std::wstring> path = win32::host_path(name);
   if (!path) return std::nullopt;

@@ -59,14 +59,6 @@ std::optional<Format> format_of_extension(std::string_view host_name) {
   return std::nullopt;
 }
 
-// The old-system form of a host entry's name; nothing for one that has none
-// (not UTF-8, no Shift-JIS form, two dots), which no old name can find.
-std::optional<std::string> dos_form_of_entry(const std::string& host_name) {
-  const std::optional<std::string> sjis = platform::utf8_to_sjis(host_name);
-  if (!sjis) return std::nullopt;
-  return platform::dos_component(*sjis);
-}
-
 std::string join(const std::string& directory, std::string_view name) {
   std::string path = directory;
   if (path.empty() || path.back() != '/') path += '/';
@@ -105,19 +97,29 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   const std::optional<std::string> directory = host_path_of(place.directory + ".");
   if (!directory || !is_directory(*directory))
     return fail("棋譜のディレクトリが見つかりません: " + shown_path);
-  std::vector<std::string> entries;
-  if (const int error = list_directory(*directory, entries); error != 0)
+  // Only the entries this run can use are kept: those the conversion run
+  // could open as the listing, and those of a record's form.
+  const std::optional<std::string> name_form = platform::dos_component(place.name);
+  const std::optional<std::string> listing_form =
+      platform::dos_component(place.name + std::string(kListingExtension));
+  std::vector<std::string> forms;
+  if (listing_form) forms.push_back(*listing_form);
+  if (name_form)
+    for (const std::string_view extension : kRecordExtensions)
+      if (std::optional<std::string> form =
+              platform::dos_component(*name_form + std::string(extension)))
+        forms.push_back(std::move(*form));
+  std::vector<FormedEntry> entries;
+  if (const int error = list_directory(*directory, forms, entries); error != 0)
     return fail("棋譜のディレクトリを読めません: " + *directory + ": " + error_text(error));
-  std::sort(entries.begin(), entries.end());
+  std::sort(entries.begin(), entries.end(),
+            [](const FormedEntry& a, const FormedEntry& b) { return a.name < b.name; });
 
   // A name that no 8.3 form holds cannot have a listing the conversion run
   // could open, so there is nothing to remove for it.
   const std::string shown_name = platform::sjis_to_utf8(place.name);
   if (place.name.empty()) return fail("棋譜の名前がありません: " + shown_path);
-  const std::optional<std::string> name_form = platform::dos_component(place.name);
   if (!name_form) return fail("棋譜の名前に使えない文字があります: " + shown_path);
-  const std::optional<std::string> listing_form =
-      platform::dos_component(place.name + std::string(kListingExtension));
   // Longer than 8 bytes, a dot inside, or one at the end ("game.").
   if (const std::size_t dot = name_form->find('.'); dot != std::string::npos || !listing_form)
     return fail(
@@ -129,23 +131,23 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
 
   // Before anything else, every entry the conversion run could open as this
   // listing goes, so that whatever ends this run, it never converts an old one.
-  for (const std::string& entry : entries) {
-    if (dos_form_of_entry(entry) != *listing_form) continue;
-    if (const int error = remove_file(join(*directory, entry)); error != 0)
-      return fail("古い一覧を消せません: " + join(*directory, entry) + ": " + error_text(error));
+  for (const FormedEntry& entry : entries) {
+    if (entry.form != *listing_form) continue;
+    if (const int error = remove_file(join(*directory, entry.name)); error != 0)
+      return fail("古い一覧を消せません: " + join(*directory, entry.name) + ": " +
+                  error_text(error));
   }
 
   // The record: by extension in the order looked for; of one extension, the
   // entry named as the path names it, else the first in byte order.
   std::optional<FoundRecord> record;
   int best_rank = 0;
-  for (const std::string& entry : entries) {
-    const std::optional<Format> format = format_of_extension(entry);
-    const std::optional<std::string> form = dos_form_of_entry(entry);
-    if (!format || !form || form->substr(0, form->rfind('.')) != *name_form) continue;
-    const std::string path = join(*directory, entry);
+  for (const FormedEntry& entry : entries) {
+    const std::optional<Format> format = format_of_extension(entry.name);
+    if (!format || entry.form.substr(0, entry.form.rfind('.')) != *name_form) continue;
+    const std::string path = join(*directory, entry.name);
     if (!is_regular_file(path)) continue;
-    const std::optional<std::string> sjis = platform::utf8_to_sjis(entry);
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(entry.name);
     const bool exact =
         sjis && *sjis == place.name + std::string(kRecordExtensions[static_cast<int>(*format)]);
     const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);

@@ -116,6 +116,37 @@ TEST_F(ToolRunTest, FindsTheRecordByExtensionInOrderAndTheExactNameFirst) {
   }
 }
 
+TEST_F(ToolRunTest, EntriesOfOneFormAreTakenByTheSameRuleWhetherPlainAsciiOrNot) {
+  // U+203E has the Shift-JIS form of "~", so "‾g.kif" and "~G.KIF" share the
+  // form ~G.KIF, and "‾g.kif" is even spelled exactly as the name "~g".
+  struct Case {
+    std::string name;  // Shift-JIS
+    std::vector<std::string> old_listings;
+    std::vector<std::string> records;
+    std::string read;
+  } const cases[] = {
+      {"~g", {"‾g.txt", "~G.tXt"}, {"~G.KIF", "‾g.kif"}, "‾g.kif"},  // exact, though later
+      {"~g", {"‾G.TXT"}, {"~G.KIF", "‾G.KIF"}, "~G.KIF"},            // neither: first in byte order
+      {"~g", {}, {"‾g.kif", "~g.kif"}, "~g.kif"},                    // both exact
+      {"~g", {}, {"~g.csa", "‾G.Kif"}, "‾G.Kif"},                    // .kif before .csa
+      {"\x8A\xFB\x95\x88", {"棋譜.TXT", "棋譜.txt"}, {"棋譜.KIF", "棋譜.kif"}, "棋譜.kif"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(directory_);
+    fs::create_directory(directory_);
+    for (const std::string& name : c.old_listings) write(directory_ / name, "an old listing\r\n");
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+      write(directory_ / c.records[i], std::string(i, '\n') + "PI\n+\nX\n");
+    const ToolRun outcome = run(c.name);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_TRUE(outcome.messages[0].starts_with("棋譜の誤り: " + path(c.read) + ":"))
+        << outcome.messages[0];
+    std::vector<std::string> left = c.records;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(files(), left) << c.read;
+  }
+}
+
 TEST_F(ToolRunTest, ANameThatDoesNotFitEightDotThreeIsRefusedByName) {
   write(directory_ / "20240501_taro.kif", testdata("even.kif"));
   write(directory_ / "20240501.kif", testdata("even.kif"));
