@@ -43,7 +43,7 @@ int main() {
   win32::install_end_handler();
   win32::set_default_command_processor();
   win32::Win32Console console;
-  if (console.present() && !console.supports_virtual_terminal()) {
+  if (console.has_console() && !console.supports_virtual_terminal()) {
     say(kNoVirtualTerminal);
     return 1;
   }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/posix/terminal_mode.h"
@@ -19,9 +20,8 @@
 namespace sashirok::posix {
 
 using vt::CursorReport;
-using vt::Key;
-using vt::KeyDecoder;
 using vt::kEscapeTimeout_ms;
+using vt::KeyDecoder;
 
 namespace {
 
@@ -54,31 +54,25 @@ platform::Damage whole_screen(const platform::TextScreen& screen) {
 }  // namespace
 
 PosixConsole::PosixConsole(int terminal, const TerminalCodeset& codeset)
-    : terminal_(terminal),
-      screen_(size_of(terminal).column, size_of(terminal).line),
-      // Shift-JIS for any codeset but UTF-8: the writer then places the cursor
-      // after every character whose width it cannot know.
-      writer_(codeset.kind == TerminalCodeset::Kind::utf8),
-      decoder_(
-          [this](const Key& key) {
-            if (key.kind == Key::Kind::bell)
-              bell();
-            else
-              keys_.insert(keys_.end(), key.code.begin(), key.code.end());
-          },
-          codeset.kind == TerminalCodeset::Kind::shift_jis ? KeyDecoder::Text::bytes
-                                                           : KeyDecoder::Text::utf8) {
+    : VtConsole(size_of(terminal).column, size_of(terminal).line,
+                // Shift-JIS for any codeset but UTF-8: the writer then places
+                // the cursor after every character whose width it cannot know.
+                codeset.kind == TerminalCodeset::Kind::utf8,
+                codeset.kind == TerminalCodeset::Kind::shift_jis ? KeyDecoder::Text::bytes
+                                                                 : KeyDecoder::Text::utf8),
+      terminal_(terminal) {
   if (codeset.kind != TerminalCodeset::Kind::other) return;
-  to_terminal_ = std::make_unique<CodesetStream>(codeset.name, "CP932",
-                                                 CodesetStream::From::shift_jis, "?");
+  to_terminal_ =
+      std::make_unique<CodesetStream>(codeset.name, "CP932", CodesetStream::From::shift_jis, "?");
   from_terminal_ = std::make_unique<CodesetStream>("UTF-8", codeset.name,
                                                    CodesetStream::From::other, "\xEF\xBF\xBD");
 }
 
 PosixConsole::PosixConsole(int terminal, bool utf8)
-    : PosixConsole(terminal, TerminalCodeset{utf8 ? TerminalCodeset::Kind::utf8
-                                                  : TerminalCodeset::Kind::shift_jis,
-                                             {}}) {}
+    : PosixConsole(terminal,
+                   TerminalCodeset{
+                       utf8 ? TerminalCodeset::Kind::utf8 : TerminalCodeset::Kind::shift_jis, {}}) {
+}
 
 namespace {
 
@@ -97,54 +91,9 @@ PosixConsole::~PosixConsole() {
   if (taken_over_) hand_back();
 }
 
-void PosixConsole::locate(platform::Position position) {
-  screen_.locate(position);
-  show();
-}
-
-void PosixConsole::put_byte(unsigned char byte) {
-  if (screen_.put_byte(byte)) bell();
-  show();
-}
-
-void PosixConsole::clear_text_area() {
-  screen_.clear_text_area();
-  show();
-}
-
-void PosixConsole::scroll_text_area() {
-  screen_.scroll_text_area();
-  show();
-}
-
-void PosixConsole::set_key_labels(bool shown) {
-  screen_.set_key_labels(shown);
-  show();
-}
-
-void PosixConsole::set_cursor_form(platform::CursorForm form) {
-  screen_.set_cursor_form(form);
-  show();
-}
-
-void PosixConsole::show_cursor(bool shown) {
-  screen_.show_cursor(shown);
-  show();
-}
-
-// Heard at once, with what the screen gathered before it.
-void PosixConsole::bell() {
-  writer_.bell();
-  present();
-}
-
 unsigned char PosixConsole::read_key() {
   for (;;) {
-    if (!keys_.empty()) {
-      const unsigned char byte = keys_.front();
-      keys_.pop_front();
-      return byte;
-    }
+    if (const std::optional<unsigned char> key = next_key()) return *key;
     if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
     if (!terminal_usable()) return kBreakKey;
     // Continued in the background and brought to the foreground since.
@@ -178,12 +127,9 @@ unsigned char PosixConsole::read_key() {
   }
 }
 
-void PosixConsole::present() { write_out(writer_.take()); }
-
 void PosixConsole::flush_keys() {
   if (terminal_usable()) tcflush(terminal_, TCIFLUSH);
-  decoder_.reset();
-  keys_.clear();
+  forget_keys();
 }
 
 void PosixConsole::take_over() {
@@ -196,13 +142,7 @@ void PosixConsole::take_over() {
 }
 
 void PosixConsole::hand_to_system() {
-  show();
-  run_form_ = screen_.cursor_form();
-  run_cursor_shown_ = screen_.cursor_shown();
-  screen_.show_cursor(true);
-  screen_.take_damage();  // the terminal's own cursor look, below
-  writer_.lend();
-  write_out(writer_.take());
+  lend_screen();
   leave_raw_mode();
 }
 
@@ -211,22 +151,16 @@ void PosixConsole::take_back() {
   decoder_.timeout();  // what was cut short before the command is over
   take_resize();
   follow_resize();
-  screen_.set_cursor_form(run_form_);
-  screen_.show_cursor(run_cursor_shown_);
+  restore_run_cursor();
   // Asked before the scroll region is set again, which moves the cursor.
   read_cursor_position();
-  writer_.set_up(screen_);
-  write_out(writer_.take());
-  show();
+  set_up_screen();
 }
 
 void PosixConsole::hand_back() {
   if (!taken_over_) return;
   taken_over_ = false;
-  screen_.set_key_labels(false);
-  show();
-  writer_.hand_back(screen_.cursor());
-  write_out(writer_.take());
+  hand_back_screen();
   restore_terminal_mode();
 }
 
@@ -246,8 +180,10 @@ void PosixConsole::show() {
 }
 
 void PosixConsole::add_typed(std::string_view bytes) {
-  if (from_terminal_) decoder_.add(from_terminal_->convert(bytes));
-  else decoder_.add(bytes);
+  if (from_terminal_)
+    decoder_.add(from_terminal_->convert(bytes));
+  else
+    decoder_.add(bytes);
 }
 
 void PosixConsole::write_out(std::string bytes) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include "platform/terminated.h"
 #include "platform/win32/console_events.h"
@@ -12,7 +13,6 @@
 
 namespace sashirok::win32 {
 
-using vt::Key;
 using vt::KeyDecoder;
 
 namespace {
@@ -62,16 +62,8 @@ constexpr DWORD kRunOutputMode =
 }  // namespace
 
 Win32Console::Win32Console()
-    : screen_(platform::TextScreen::kDefaultColumns, platform::TextScreen::kDefaultLines),
-      writer_(true),
-      decoder_(
-          [this](const Key& key) {
-            if (key.kind == Key::Kind::bell)
-              bell();
-            else
-              keys_.insert(keys_.end(), key.code.begin(), key.code.end());
-          },
-          KeyDecoder::Text::utf8) {
+    : VtConsole(platform::TextScreen::kDefaultColumns, platform::TextScreen::kDefaultLines, true,
+                KeyDecoder::Text::utf8) {
   input_ = open_console(L"CONIN$");
   output_ = open_console(L"CONOUT$");
   DWORD mode = 0;
@@ -99,53 +91,9 @@ Win32Console::~Win32Console() {
   if (output_ != nullptr) CloseHandle(output_);
 }
 
-void Win32Console::locate(platform::Position position) {
-  screen_.locate(position);
-  show();
-}
-
-void Win32Console::put_byte(unsigned char byte) {
-  if (screen_.put_byte(byte)) bell();
-  show();
-}
-
-void Win32Console::clear_text_area() {
-  screen_.clear_text_area();
-  show();
-}
-
-void Win32Console::scroll_text_area() {
-  screen_.scroll_text_area();
-  show();
-}
-
-void Win32Console::set_key_labels(bool shown) {
-  screen_.set_key_labels(shown);
-  show();
-}
-
-void Win32Console::set_cursor_form(platform::CursorForm form) {
-  screen_.set_cursor_form(form);
-  show();
-}
-
-void Win32Console::show_cursor(bool shown) {
-  screen_.show_cursor(shown);
-  show();
-}
-
-void Win32Console::bell() {
-  writer_.bell();
-  write_out(writer_.take());
-}
-
 unsigned char Win32Console::read_key() {
   for (;;) {
-    if (!keys_.empty()) {
-      const unsigned char byte = keys_.front();
-      keys_.pop_front();
-      return byte;
-    }
+    if (const std::optional<unsigned char> key = next_key()) return *key;
     if (const int event = end_event(); event != 0) throw platform::Terminated(event);
     if (!usable()) return kBreakKey;
     HANDLE waits[] = {input_, end_event_handle()};
@@ -195,8 +143,7 @@ void Win32Console::take_input() {
 
 void Win32Console::flush_keys() {
   if (usable()) FlushConsoleInputBuffer(input_);
-  decoder_.reset();
-  keys_.clear();
+  forget_keys();
   high_surrogate_ = 0;
 }
 
@@ -231,13 +178,7 @@ void Win32Console::take_over() {
 }
 
 void Win32Console::hand_to_system() {
-  show();
-  run_form_ = screen_.cursor_form();
-  run_cursor_shown_ = screen_.cursor_shown();
-  screen_.show_cursor(true);
-  screen_.take_damage();
-  writer_.lend();
-  write_out(writer_.take());
+  lend_screen();
   leave_run_modes();
 }
 
@@ -245,25 +186,19 @@ void Win32Console::take_back() {
   enter_run_modes();
   decoder_.timeout();
   follow_resize();
-  screen_.set_cursor_form(run_form_);
-  screen_.show_cursor(run_cursor_shown_);
+  restore_run_cursor();
   // Where the command left the cursor: the console tells it directly.
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (usable() && GetConsoleScreenBufferInfo(output_, &info))
     screen_.locate({info.dwCursorPosition.Y - info.srWindow.Top + 1,
                     info.dwCursorPosition.X - info.srWindow.Left + 1});
-  writer_.set_up(screen_);
-  write_out(writer_.take());
-  show();
+  set_up_screen();
 }
 
 void Win32Console::hand_back() {
   if (!taken_over_) return;
   taken_over_ = false;
-  screen_.set_key_labels(false);
-  show();
-  writer_.hand_back(screen_.cursor());
-  write_out(writer_.take());
+  hand_back_screen();
   if (input_ != nullptr) {
     SetConsoleMode(input_, input_mode_);
     SetConsoleMode(output_, output_mode_);
@@ -280,7 +215,7 @@ void Win32Console::show() {
   write_out(writer_.take());
 }
 
-void Win32Console::write_out(const std::string& utf8) {
+void Win32Console::write_out(std::string utf8) {
   if (!usable() || utf8.empty()) return;
   const std::optional<std::wstring> wide = wide_of_utf8(utf8);
   if (!wide) return;
