@@ -175,7 +175,7 @@ TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
   const std::string record = read_file(kGame1);
   const std::vector<std::string> records = {
       "games/20240501_藤井_羽生.kif",
-      "games/wdoor+floodgate-300-10F+a+b+20240501.KIF",
+      "games/wdoor+server-300-10F+a+b+20240501.KIF",
       "games/a game. with blanks  and dots.kif",
       "games/sub/deeper/" + std::string(120, 'x') + " 長い名前.kif",
   };
