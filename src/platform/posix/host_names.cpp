@@ -158,7 +158,7 @@ Match find_entry(const std::string& directory, std::string_view component) {
   ::closedir(listing);
   if (error != 0) return failed(error);
   // Asked again before anything changed, the directory answers the same.
-  if (known && NameCache::may_keep(directory_info))
+  if (known && NameCache::may_keep(file_times(directory_info)))
     name_cache().keep(directory, directory_info).add_answer(component, first);
   if (first) return {Status::found, *first};
   return missing;

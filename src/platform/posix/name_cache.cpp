@@ -131,8 +131,9 @@ std::optional<std::vector<std::string>> spellings_of(std::string_view component,
 }
 
 bool DirectoryListing::describes(const struct stat& now) const {
-  return now.st_dev == device_ && now.st_ino == inode_ && same_time(now.st_mtim, modified_) &&
-         same_time(now.st_ctim, changed_);
+  const FileTimes times = file_times(now);
+  return now.st_dev == device_ && now.st_ino == inode_ && same_time(times.modified, modified_) &&
+         same_time(times.changed, changed_);
 }
 
 const std::optional<std::string>* DirectoryListing::answer(std::string_view form) const {
@@ -152,13 +153,13 @@ const DirectoryListing* NameCache::listing(const std::string& directory,
   return &found->second;
 }
 
-bool NameCache::may_keep(const struct stat& now) {
+bool NameCache::may_keep(const FileTimes& times) {
   // A change in the same tick of the file system's clock as the last one
   // would leave the directory's times as they are: a listing is kept only
   // once that tick is surely over. A time without fractions comes from a
   // file system that keeps whole seconds or coarser.
-  const timespec& modified = now.st_mtim;
-  const timespec& changed = now.st_ctim;
+  const timespec& modified = times.modified;
+  const timespec& changed = times.changed;
   const timespec& last = (modified.tv_sec > changed.tv_sec ||
                           (modified.tv_sec == changed.tv_sec && modified.tv_nsec > changed.tv_nsec))
                              ? modified
@@ -177,8 +178,9 @@ DirectoryListing& NameCache::keep(const std::string& directory, const struct sta
   listing = DirectoryListing();
   listing.device_ = now.st_dev;
   listing.inode_ = now.st_ino;
-  listing.modified_ = now.st_mtim;
-  listing.changed_ = now.st_ctim;
+  const FileTimes times = file_times(now);
+  listing.modified_ = times.modified;
+  listing.changed_ = times.changed;
   return listing;
 }
 

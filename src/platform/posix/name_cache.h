@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/file_times.h"
+
 // What one process remembers of the host's directories while it finds names,
 // so that a lookup costs the same in a directory of any size. None of it
 // decides an answer: every answer is the one a fresh listing would give.
@@ -63,8 +65,8 @@ class NameCache {
  public:
   // The listing of `directory` as remembered, when `now` still matches it.
   const DirectoryListing* listing(const std::string& directory, const struct stat& now) const;
-  // Whether a listing made now, of a directory stat'ed as `now`, may be kept.
-  static bool may_keep(const struct stat& now);
+  // Whether a listing made now, of a directory with these times, may be kept.
+  static bool may_keep(const FileTimes& times);
   // The listing of `directory` to add answers to: the one kept while it
   // still holds, else a new one.
   DirectoryListing& keep(const std::string& directory, const struct stat& now);

@@ -89,21 +89,20 @@ TEST(NameCacheTest, SpellingsAreEveryHostNameOfTheFormInByteOrder) {
 }
 
 TEST(NameCacheTest, KeepsAListingOnlyOnceTheDirectoryHasSurelyStoppedChanging) {
-  struct stat now {};
   timespec clock{};
   ::clock_gettime(CLOCK_REALTIME, &clock);
-  now.st_mtim = now.st_ctim = clock;
+  FileTimes now{clock, clock};
   EXPECT_FALSE(NameCache::may_keep(now));
-  now.st_mtim.tv_sec -= 1;
-  now.st_ctim.tv_sec -= 1;
+  now.modified.tv_sec -= 1;
+  now.changed.tv_sec -= 1;
   EXPECT_TRUE(NameCache::may_keep(now));
-  now.st_ctim = clock;  // the directory's own change, later
+  now.changed = clock;  // the directory's own change, later
   EXPECT_FALSE(NameCache::may_keep(now));
   // Whole seconds only: a file system of coarse times.
-  now.st_mtim.tv_sec = now.st_ctim.tv_sec = clock.tv_sec - 2;
-  now.st_mtim.tv_nsec = now.st_ctim.tv_nsec = 0;
+  now.modified.tv_sec = now.changed.tv_sec = clock.tv_sec - 2;
+  now.modified.tv_nsec = now.changed.tv_nsec = 0;
   EXPECT_FALSE(NameCache::may_keep(now));
-  now.st_mtim.tv_sec = now.st_ctim.tv_sec = clock.tv_sec - 5;
+  now.modified.tv_sec = now.changed.tv_sec = clock.tv_sec - 5;
   EXPECT_TRUE(NameCache::may_keep(now));
 }
 
