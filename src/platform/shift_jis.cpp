@@ -12,10 +12,6 @@ unsigned char byte_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool is_lone_lead_byte(std::string_view text, std::size_t at) {
-  return at + 1 == text.size() && is_lead_byte(byte_at(text, at));
-}
-
 std::size_t width_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
   return is_lead_byte(byte_at(text, at)) && at + 1 < text.size() ? 2 : 1;

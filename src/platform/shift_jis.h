@@ -19,9 +19,6 @@ constexpr bool is_lead_byte(unsigned char byte) {
 
 inline constexpr std::string_view kFullWidthSpace = "\x81\x40";  // 　
 
-// A lead byte that is the last byte of `text`.
-bool is_lone_lead_byte(std::string_view text, std::size_t at);
-
 // Bytes of the character that starts at `at`: 1 or 2; 0 at or past the end.
 std::size_t width_at(std::string_view text, std::size_t at);
 

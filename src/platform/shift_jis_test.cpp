@@ -15,8 +15,6 @@ TEST(ShiftJisTest, CharactersAndTheLoneLeadByte) {
   EXPECT_EQ(width_at(text, 3), 2u);
   EXPECT_EQ(width_at(text, 5), 1u);
   EXPECT_EQ(width_at(text, 6), 0u);
-  EXPECT_TRUE(is_lone_lead_byte(text, 5));
-  EXPECT_FALSE(is_lone_lead_byte(text, 3));
 
   struct Case {
     std::size_t at, start, previous;
