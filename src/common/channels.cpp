@@ -78,6 +78,7 @@ void Channels::open_channel(std::string_view name, int number, Direction directi
   c = Channel{};
   c.direction = direction;
   c.resolved_name = std::move(resolved);
+  c.buffer.reset(new std::array<char, kBufferSize>);
   if (direction == Direction::input)
     open_input(c, step);
   else
@@ -126,20 +127,20 @@ std::optional<unsigned char> Channels::peek_byte_slowly(int number, Step step) {
     c.ended = true;
     return std::nullopt;
   }
-  return static_cast<unsigned char>(c.buffer[c.start]);
+  return static_cast<unsigned char>((*c.buffer)[c.start]);
 }
 
 bool Channels::refill(Channel& c, Step step) {
   if (look_for_end_) look_for_end_();
   std::size_t count = 0;
-  const FileResult result = files_.read(c.handle, c.buffer.data(), kBufferSize, count);
+  const FileResult result = files_.read(c.handle, c.buffer->data(), kBufferSize, count);
   if (!result.done()) raise_for_transfer(result, step);
   c.start = 0;
   c.end = count;
   // Found once per block, so that taking a byte needs no test of its own.
-  const void* ctrl_z = std::memchr(c.buffer.data(), kCtrlZ, count);
+  const void* ctrl_z = std::memchr(c.buffer->data(), kCtrlZ, count);
   c.stop =
-      ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - c.buffer.data()) : count;
+      ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - c.buffer->data()) : count;
   if (count == 0) c.ended = true;
   return count > 0;
 }
@@ -149,7 +150,7 @@ void Channels::write_line(int number, std::string_view line, Step step) {
   for (std::string_view part : {line, kLineEnd}) {
     while (!part.empty()) {
       const std::size_t n = std::min(part.size(), kBufferSize - c.end);
-      std::memcpy(c.buffer.data() + c.end, part.data(), n);
+      std::memcpy(c.buffer->data() + c.end, part.data(), n);
       c.end += n;
       part.remove_prefix(n);
       if (c.end == kBufferSize) hand_block(c, false, step);
@@ -176,7 +177,7 @@ void Channels::hand_block(Channel& c, bool closing, Step step) {
     c.handed_any = true;
   }
   if (size == 0) return;
-  const FileResult result = files_.write(c.handle, c.buffer.data(), size, taken);
+  const FileResult result = files_.write(c.handle, c.buffer->data(), size, taken);
   if (!result.done()) fail(result);
   if (taken < size) {
     files_.close(c.handle);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ class Channels {
     if (number >= 1 && number <= kCount) {
       const Channel& c = channel(number);
       if (c.open && c.direction == Direction::input && c.start < c.stop)
-        return static_cast<unsigned char>(c.buffer[c.start]);
+        return static_cast<unsigned char>((*c.buffer)[c.start]);
     }
     return peek_byte_slowly(number, step);
   }
@@ -61,7 +62,7 @@ class Channels {
   std::string_view buffered_bytes(int number, Step step) {
     if (!peek_byte(number, step)) return {};
     const Channel& c = channel(number);
-    return {c.buffer.data() + c.start, c.stop - c.start};
+    return {c.buffer->data() + c.start, c.stop - c.start};
   }
   // Consumes `count` bytes of those buffered_bytes gave.
   void skip_bytes(int number, std::size_t count) { channel(number).start += count; }
@@ -88,7 +89,9 @@ class Channels {
     Direction direction = Direction::input;
     platform::Handle handle = -1;
     std::string resolved_name;
-    std::array<char, kBufferSize> buffer{};
+    // Taken when the channel opens: most of the 255 are never opened, and
+    // a run should not clear the memory of all of them to start.
+    std::unique_ptr<std::array<char, kBufferSize>> buffer;
     std::size_t start = 0;    // input: next byte to take
     std::size_t end = 0;      // input: bytes read; output: bytes gathered
     std::size_t stop = 0;     // input: the first Ctrl-Z among the bytes read, else `end`

@@ -27,14 +27,14 @@ int ReadAhead::read(int fd, char* buffer, std::size_t size, std::size_t& count, 
   while (count < size) {
     if (start_ < end_) {
       const std::size_t n = std::min(size - count, end_ - start_);
-      std::memcpy(buffer + count, block_.data() + start_, n);
+      std::memcpy(buffer + count, block_.get() + start_, n);
       start_ += n;
       count += n;
       continue;
     }
-    if (!failed_ && size - count < block_.size()) {
+    if (!failed_ && size - count < block_size_) {
       std::size_t got = 0;
-      if (read_gathering(fd, block_.data(), block_.size(), got, raw_read) == 0) {
+      if (read_gathering(fd, block_.get(), block_size_, got, raw_read) == 0) {
         start_ = 0;
         end_ = got;
         if (got == 0) break;

@@ -2,7 +2,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 // Reading a file the way the old system's read asks for it: in the caller's
 // block size, short only at the file's end.
@@ -26,13 +26,17 @@ class ReadAhead {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  explicit ReadAhead(std::size_t block_size = kBlockSize) : block_(block_size) {}
+  // The block is not cleared: only the bytes read into it are ever handed out,
+  // and a small file should not pay for clearing the whole block.
+  explicit ReadAhead(std::size_t block_size = kBlockSize)
+      : block_(new char[block_size]), block_size_(block_size) {}
 
   // As read_gathering.
   int read(int fd, char* buffer, std::size_t size, std::size_t& count, RawRead raw_read);
 
  private:
-  std::vector<char> block_;
+  std::unique_ptr<char[]> block_;
+  std::size_t block_size_;
   std::size_t start_ = 0;  // next byte to hand out
   std::size_t end_ = 0;    // bytes in the block
   bool failed_ = false;    // a large read failed: read as asked
