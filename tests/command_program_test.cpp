@@ -146,9 +146,13 @@ TEST_F(CommandProgram, AnswersHelpAndVersionOnStandardOutput) {
   EXPECT_EQ(version.standard_error, "");
 }
 
-TEST_F(CommandProgram, TheProgramsExitStatusIsTheCommands) {
+// The processor becomes the program: a program ended by a signal ends the
+// command by that signal, as its parent would see the program itself end.
+TEST_F(CommandProgram, TheProgramsEndIsTheCommands) {
   world_.write_file("sys/tool", kRecorder, true);
+  world_.write_file("sys/killed", "#!/bin/sh\nkill -TERM $$\n", true);
   EXPECT_EQ(command({"/C sys/tool"}, "7").exit_status, 7);
+  EXPECT_EQ(command({"/C sys/killed"}).exit_status, -15);
 }
 
 TEST_F(CommandProgram, WhatCannotBeRunGetsItsOwnMessage) {

@@ -19,7 +19,6 @@
 // message of its own on standard error. --help and --version answer on
 // standard output before anything else.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,11 +181,14 @@ int run_program(const std::vector<std::string>& words, std::string_view tail) {
   arguments.front() = *path;
   // The tail replaces any this processor was given itself.
   if (::setenv(kCommandTail, std::string(tail).c_str(), 1) != 0) return fail(kBadCommand);
-  const sashirok::posix::ProgramEnd end = sashirok::posix::spawn_and_wait(*path, arguments);
-  if (end.start_error != 0) return fail(kBadCommand);
-  if (!end.ran()) return kNotCarriedOut;
-  if (WIFEXITED(end.status)) return WEXITSTATUS(end.status);
-  return 128 + WTERMSIG(end.status);  // as shells report a program ended by a signal
+  // The processor hands its process to the program, as a shell does with a
+  // command's last program: nothing is left for it to do after the program
+  // ends, and the program's end, a signal included, is then the command's.
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(path->c_str(), argv.data());
+  return fail(kBadCommand);
 }
 
 int say(std::string_view text) {
