@@ -17,6 +17,42 @@ constexpr std::string_view kUtf16BigEndian = "\xFE\xFF";
 constexpr std::string_view kFullWidthSpace = "　";
 constexpr std::string_view kGeta = "\x81\xAC";  // 〓, the usual mark of a missing character
 
+// Every character of the KI2 notation, with the Shift-JIS form the host's
+// converter gives it, so that a listing whose names are plain ASCII is
+// written without loading the converter at all.
+constexpr KnownCharacter kNotationCharacters[] = {
+    {"１", "\x82\x50"}, {"２", "\x82\x51"}, {"３", "\x82\x52"}, {"４", "\x82\x53"},
+    {"５", "\x82\x54"}, {"６", "\x82\x55"}, {"７", "\x82\x56"}, {"８", "\x82\x57"},
+    {"９", "\x82\x58"}, {"一", "\x88\xEA"}, {"二", "\x93\xF1"}, {"三", "\x8E\x4F"},
+    {"四", "\x8E\x6C"}, {"五", "\x8C\xDC"}, {"六", "\x98\x5A"}, {"七", "\x8E\xB5"},
+    {"八", "\x94\xAA"}, {"九", "\x8B\xE3"}, {"歩", "\x95\xE0"}, {"香", "\x8D\x81"},
+    {"桂", "\x8C\x6A"}, {"銀", "\x8B\xE2"}, {"金", "\x8B\xE0"}, {"角", "\x8A\x70"},
+    {"飛", "\x94\xF2"}, {"玉", "\x8B\xCA"}, {"と", "\x82\xC6"}, {"成", "\x90\xAC"},
+    {"馬", "\x94\x6E"}, {"竜", "\x97\xB3"}, {"同", "\x93\xAF"}, {"　", "\x81\x40"},
+    {"右", "\x89\x45"}, {"左", "\x8D\xB6"}, {"直", "\x92\xBC"}, {"上", "\x8F\xE3"},
+    {"寄", "\x8A\xF1"}, {"引", "\x88\xF8"}, {"不", "\x95\x73"}, {"打", "\x91\xC5"},
+};
+
+// `utf8` in Shift-JIS when each of its characters is ASCII or one of the
+// notation's; else nothing.
+std::optional<std::string> known_shift_jis(std::string_view utf8) {
+  std::string sjis;
+  sjis.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      sjis += utf8[at++];
+      continue;
+    }
+    const auto known = std::find_if(
+        std::begin(kNotationCharacters), std::end(kNotationCharacters),
+        [&](const KnownCharacter& c) { return utf8.substr(at, c.utf8.size()) == c.utf8; });
+    if (known == std::end(kNotationCharacters)) return std::nullopt;
+    sjis += known->sjis;
+    at += known->utf8.size();
+  }
+  return sjis;
+}
+
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -137,7 +173,10 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+std::span<const KnownCharacter> notation_characters() { return kNotationCharacters; }
+
 std::string to_shift_jis(std::string_view utf8) {
+  if (std::optional<std::string> known = known_shift_jis(utf8)) return *known;
   if (std::optional<std::string> whole = platform::utf8_to_sjis(utf8)) return *whole;
   std::string sjis;
   for (std::size_t at = 0; at < utf8.size();) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
 // UTF-8 to Shift-JIS, with 〓 for each character that has no Shift-JIS form.
+// ASCII and the characters of the KI2 notation need no converter.
 std::string to_shift_jis(std::string_view utf8);
+
+// A character to_shift_jis knows by itself, and its Shift-JIS form.
+struct KnownCharacter {
+  std::string_view utf8;
+  std::string_view sjis;
+};
+std::span<const KnownCharacter> notation_characters();
 
 }  // namespace sashirok::fumenout

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_text.h"
 #include "record.h"
 
 namespace sashirok::fumenout {
@@ -41,6 +42,18 @@ TEST(RecordText, TrimsBlanksAndMarksWhatShiftJisLacks) {
   EXPECT_EQ(trim(" \t　甲　乙 　"), "甲　乙");
   EXPECT_EQ(trim_end("　甲 "), "　甲");
   EXPECT_EQ(to_shift_jis("甲😀乙"), "\x8D\x62\x81\xAC\x89\xB3");
+}
+
+// The notation's characters are written without the host's converter, and
+// must come out as it writes them; a text with any other character is the
+// converter's throughout.
+TEST(RecordText, KnowsTheNotationsCharactersAsTheConverterWritesThem) {
+  for (const KnownCharacter& c : notation_characters()) {
+    EXPECT_EQ(platform::utf8_to_sjis(c.utf8), c.sjis) << c.utf8;
+    EXPECT_EQ(to_shift_jis(c.utf8), c.sjis) << c.utf8;
+  }
+  EXPECT_EQ(to_shift_jis("G７六歩"), "G\x82\x56\x98\x5A\x95\xE0");
+  EXPECT_EQ(to_shift_jis("７六歩甲"), "\x82\x56\x98\x5A\x95\xE0\x8D\x62");
 }
 
 }  // namespace
