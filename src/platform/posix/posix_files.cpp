@@ -185,7 +185,8 @@ FileResult PosixFileServices::create(std::string_view name, platform::Handle& ha
   }
   const int fd = open_retrying(location.path, O_CREAT | O_TRUNC | O_WRONLY, 0666);
   // What was remembered of the directory may no longer hold.
-  forget_host_names();
+  const std::size_t slash = location.path.rfind('/');
+  forget_changes_in(slash == 0 ? std::string("/") : location.path.substr(0, slash));
   if (fd < 0) return fail(errno, Call::create);
   handle = fd;
   return FileResult::ok();
@@ -212,6 +213,10 @@ FileResult PosixFileServices::write(platform::Handle handle, const char* bytes, 
     if (!S_ISREG(info.st_mode)) return FileResult::ok();
     const off_t at = ::lseek(handle, 0, SEEK_CUR);
     if (at < 0) return fail(errno, Call::write);
+    // A file that already ends here is left as it is: a cut at its own end
+    // changes nothing, and ext4 takes any cut for a rewrite whose blocks it
+    // writes out as soon as the file is closed.
+    if (info.st_size == at) return FileResult::ok();
     while (::ftruncate(handle, at) != 0) {
       if (errno != EINTR) return fail(errno, Call::write);
       look_for_end();
