@@ -234,7 +234,17 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
   const HostLocation back = locate("C:\\" + form);
   if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
   if (back.status != Status::found || back.path != cwd) return unreadable;
-  name_cache().keep_current_directory(cwd, form);
+  // The form holds until an entry changes in one of the directories on the
+  // way, which are known by identity for that.
+  std::vector<std::pair<dev_t, ino_t>> ancestors;
+  bool known = true;
+  for (std::size_t slash = 0; known && slash != std::string::npos;
+       slash = cwd.find('/', slash + 1)) {
+    struct stat info;
+    known = ::stat(slash == 0 ? "/" : cwd.substr(0, slash).c_str(), &info) == 0;
+    ancestors.emplace_back(info.st_dev, info.st_ino);
+  }
+  if (known) name_cache().keep_current_directory(cwd, form, std::move(ancestors));
   directory = std::move(form);
   return FileResult::ok();
 }

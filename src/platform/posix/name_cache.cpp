@@ -188,15 +188,31 @@ const std::string* NameCache::current_directory(const std::string& cwd) const {
   return cwd_ && *cwd_ == cwd ? &cwd_form_ : nullptr;
 }
 
-void NameCache::keep_current_directory(const std::string& cwd, std::string form) {
+void NameCache::keep_current_directory(const std::string& cwd, std::string form,
+                                       std::vector<std::pair<dev_t, ino_t>> ancestors) {
   cwd_ = cwd;
   cwd_form_ = std::move(form);
+  cwd_ancestors_ = std::move(ancestors);
 }
 
 void NameCache::forget() {
   listings_.clear();
   cwd_.reset();
   cwd_form_.clear();
+  cwd_ancestors_.clear();
+}
+
+void NameCache::forget_changes_in(const struct stat& changed) {
+  // By identity, not path: a directory reached by two paths is one listing.
+  std::erase_if(listings_, [&](const auto& kept) {
+    return kept.second.device_ == changed.st_dev && kept.second.inode_ == changed.st_ino;
+  });
+  const std::pair<dev_t, ino_t> identity{changed.st_dev, changed.st_ino};
+  if (std::find(cwd_ancestors_.begin(), cwd_ancestors_.end(), identity) != cwd_ancestors_.end()) {
+    cwd_.reset();
+    cwd_form_.clear();
+    cwd_ancestors_.clear();
+  }
 }
 
 NameCache& name_cache() {
@@ -205,5 +221,14 @@ NameCache& name_cache() {
 }
 
 void forget_host_names() { name_cache().forget(); }
+
+void forget_changes_in(const std::string& directory) {
+  struct stat changed;
+  if (::stat(directory.c_str(), &changed) != 0) {
+    name_cache().forget();
+    return;
+  }
+  name_cache().forget_changes_in(changed);
+}
 
 }  // namespace sashirok::posix

@@ -57,8 +57,10 @@ class DirectoryListing {
 
 // The process's memory of listings' answers and of the working directory's
 // DOS form.
-// It is forgotten whenever the process creates, deletes or renames anything
-// and after every command it runs; a listing is also dropped when the
+// It is forgotten after every command the process runs, and what an entry
+// the process creates, deletes or renames can change is forgotten then: the
+// listing of its directory, and the working directory's form when that
+// directory is one on the way to it. A listing is also dropped when the
 // directory's identity or times no longer match, and never kept when the
 // directory changed so recently that a later change could carry the same time.
 class NameCache {
@@ -73,20 +75,30 @@ class NameCache {
 
   // The working directory's DOS form found last, for working directory `cwd`.
   const std::string* current_directory(const std::string& cwd) const;
-  void keep_current_directory(const std::string& cwd, std::string form);
+  // `ancestors` are the identities of the directories on the way to it, the
+  // root's included.
+  void keep_current_directory(const std::string& cwd, std::string form,
+                              std::vector<std::pair<dev_t, ino_t>> ancestors);
 
   void forget();
+  // After an entry of the directory `changed` (its stat) was created,
+  // deleted or renamed, under whatever path the directory was reached.
+  void forget_changes_in(const struct stat& changed);
 
  private:
   std::unordered_map<std::string, DirectoryListing> listings_;
   std::optional<std::string> cwd_;
   std::string cwd_form_;
+  std::vector<std::pair<dev_t, ino_t>> cwd_ancestors_;
 };
 
 // The one of this process.
 NameCache& name_cache();
 
-// After the process created, deleted or renamed an entry, or ran a command.
+// After the process ran a command.
 void forget_host_names();
+// After the process created, deleted or renamed an entry of host directory
+// `directory`; everything when the directory cannot be looked at.
+void forget_changes_in(const std::string& directory);
 
 }  // namespace sashirok::posix

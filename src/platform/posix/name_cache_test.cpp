@@ -130,11 +130,36 @@ TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) 
     EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF"), nullptr);
     cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
   }
-  cache.keep_current_directory("/d/e", "D\\E");
+  cache.keep_current_directory("/d/e", "D\\E", {{1, 1}, {1, 2}});
   EXPECT_EQ(*cache.current_directory("/d/e"), "D\\E");
   EXPECT_EQ(cache.current_directory("/d"), nullptr);
   cache.forget();
   EXPECT_EQ(cache.listing("/d", then), nullptr);
+  EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
+}
+
+// The process's own change drops what it can change, under any path the
+// directory was reached by: its listing, and the working directory's form
+// when the directory is on the way there.
+TEST(NameCacheTest, AnEntryTheProcessChangesDropsWhatItCanChange) {
+  NameCache cache;
+  struct stat d {};
+  d.st_dev = 1;
+  d.st_ino = 2;
+  struct stat e = d;
+  e.st_ino = 3;
+  for (const char* path : {"/d", "/link-to-d"}) cache.keep(path, d).add_answer("A", "a");
+  cache.keep("/d/e", e).add_answer("B", "b");
+  cache.keep_current_directory("/d/e", "D\\E", {{1, 1}, {1, 2}});
+
+  cache.forget_changes_in(e);  // in the working directory itself
+  EXPECT_EQ(cache.listing("/d/e", e), nullptr);
+  EXPECT_NE(cache.listing("/d", d), nullptr);
+  EXPECT_NE(cache.current_directory("/d/e"), nullptr);
+
+  cache.forget_changes_in(d);  // on the way to it
+  EXPECT_EQ(cache.listing("/d", d), nullptr);
+  EXPECT_EQ(cache.listing("/link-to-d", d), nullptr);
   EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
 }
 
