@@ -80,6 +80,7 @@ int run_to_end(const std::string& path, std::string argument) {
   // The signals the run ignores for itself, the program gets as they were.
   sigset_t defaults = ignored.restored_in_program();
   add_run_ignored_signals(defaults);
+  add_run_handled_signals(defaults);
   return spawn_and_wait(path, {path, std::move(argument)}, &defaults).start_error;
 }
 

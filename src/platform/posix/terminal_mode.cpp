@@ -47,6 +47,8 @@ constexpr int kOtherFatalSignals[] = {SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
 
 // The ignored signals that were not ignored when the process started.
 sigset_t ignored_by_run;
+// The signals the run has a handler of its own for.
+sigset_t handled_by_run;
 
 // Async-signal-safe: write() and tcsetattr() only.
 void give_terminal_back() {
@@ -163,7 +165,8 @@ void install(int signal, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
+  if (sigaction(signal, &action, nullptr) == 0 && handler != SIG_IGN)
+    sigaddset(&handled_by_run, signal);
 }
 
 bool ignored_now(int signal) {
@@ -203,6 +206,7 @@ void install_signal_handlers() {
   done = true;
   open_wake_pipe();
   sigemptyset(&ignored_by_run);
+  sigemptyset(&handled_by_run);
   for (int signal : kIgnoredSignals) {
     if (!ignored_now(signal)) sigaddset(&ignored_by_run, signal);
     install(signal, SIG_IGN, 0);
@@ -238,6 +242,11 @@ bool save_terminal_mode(int fd) {
 void add_run_ignored_signals(sigset_t& set) {
   for (int signal : kIgnoredSignals)
     if (sigismember(&ignored_by_run, signal) == 1) sigaddset(&set, signal);
+}
+
+void add_run_handled_signals(sigset_t& set) {
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (sigismember(&handled_by_run, signal) == 1) sigaddset(&set, signal);
 }
 
 bool enter_raw_mode() {

@@ -64,6 +64,10 @@ bool take_continued();
 // process started: a program the run starts gets them with their default
 // action.
 void add_run_ignored_signals(sigset_t& set);
+// Adds to `set` the signals the run has a handler for. A program gets them
+// with their default action anyway; named, they spare the start of a
+// program asking for each signal's action first.
+void add_run_handled_signals(sigset_t& set);
 
 // The end signal that arrived, 0 while none has.
 int end_signal();
