@@ -3,9 +3,9 @@
 //
 //   del NAME        deletes the file NAME (the rest of the text, one name:
 //                   blanks inside it belong to it; no wildcards)
-//   PROGRAM ARGS    runs PROGRAM with the words of ARGS as its arguments,
-//                   and with ARGS as it stood (blanks and all, from the blank
-//                   after PROGRAM) in the environment entry
+//   PROGRAM ARGS    becomes PROGRAM, with the words of ARGS as its
+//                   arguments and with ARGS as it stood (blanks and all, from
+//                   the blank after PROGRAM) in the environment entry
 //                   SASHIROK_COMMAND_TAIL, as the old system handed a program
 //                   its command tail
 //
@@ -14,10 +14,11 @@
 // so a name typed into the command by a user is only ever an argument or the
 // name to delete. Names are old-system names (any case, "\" or "/"); a
 // program without a directory part is looked for in the current directory,
-// then in each directory of the host's PATH. The exit status is the program's,
-// 0 after a deletion, and 1 when the command could not be carried out, with a
-// message of its own on standard error. --help and --version answer on
-// standard output before anything else.
+// then in each directory of the host's PATH. The program's end is the
+// command's (its exit status, or the signal that ended it); a deletion ends
+// with 0, and a command that could not be carried out with 1 and a message
+// of its own on standard error. --help and --version answer on standard
+// output before anything else.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -111,13 +111,20 @@ Match find_entry(const std::string& directory, std::string_view component) {
     if (directory_info.st_size > kSmallDirectoryBytes &&
         ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) == 0) {
       if (const auto spellings = spellings_of(component, kMostSpellingsTried)) {
+        std::optional<std::string> first;
         for (const std::string& spelling : *spellings) {
           struct stat info;
-          if (::lstat(join(directory, spelling).c_str(), &info) == 0)
-            return {Status::found, spelling};
+          if (::lstat(join(directory, spelling).c_str(), &info) == 0) {
+            first = spelling;
+            break;
+          }
           if (errno == ENOTDIR) return {};
           if (errno != ENOENT) return failed(errno);
         }
+        // Kept as a listing's answer is: the tries cost as much each time.
+        if (NameCache::may_keep(file_times(directory_info)))
+          name_cache().keep(directory, directory_info).add_answer(component, first);
+        if (first) return {Status::found, *first};
         return missing;
       }
     }
