@@ -188,6 +188,7 @@ int run_program(const std::vector<std::string>& words, std::string_view tail) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  sashirok::posix::hand_down_current_directory();
   ::execv(path->c_str(), argv.data());
   return fail(kBadCommand);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -186,10 +187,20 @@ HostLocation HostNames::locate(std::string_view resolved) {
   HostLocation location;
   if (resolved.substr(0, 3) != "C:\\") return location;
   location.path.assign(1, '/');
-  const std::string_view rest = resolved.substr(3);
+  std::string_view rest = resolved.substr(3);
   if (rest.empty()) {
     location.status = Status::found;
     return location;
+  }
+  // Below the working directory, found as its form and unchanged on the
+  // way, the walk starts there.
+  if (const auto below = name_cache().below_current_directory(rest)) {
+    location.path = below->first;
+    rest = below->second;
+    if (rest.empty()) {
+      location.status = Status::found;
+      return location;
+    }
   }
   const std::vector<std::string_view> parts = platform::split_components(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -236,20 +247,25 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
     if (!form.empty()) form += '\\';
     form += *dos.text;
   }
-  // A DOS form shared with another entry may lead there instead: names
-  // resolved in this directory would then reach another one.
-  const HostLocation back = locate("C:\\" + form);
-  if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
-  if (back.status != Status::found || back.path != cwd) return unreadable;
   // The form holds until an entry changes in one of the directories on the
-  // way, which are known by identity for that.
-  std::vector<std::pair<dev_t, ino_t>> ancestors;
+  // way: they are taken as they are before the form is followed.
+  std::vector<DirectoryStamp> ancestors;
   bool known = true;
   for (std::size_t slash = 0; known && slash != std::string::npos;
        slash = cwd.find('/', slash + 1)) {
     struct stat info;
     known = ::stat(slash == 0 ? "/" : cwd.substr(0, slash).c_str(), &info) == 0;
-    ancestors.emplace_back(info.st_dev, info.st_ino);
+    ancestors.push_back(DirectoryStamp::of(info));
+  }
+  // A DOS form shared with another entry may lead there instead: names
+  // resolved in this directory would then reach another one. The process
+  // that started this one may have followed it already, through the same
+  // directories unchanged since.
+  const char* handed_down = std::getenv(kWorkingDirectoryFound);
+  if (!known || handed_down == nullptr || !found_by_parent(handed_down, cwd, ancestors)) {
+    const HostLocation back = locate("C:\\" + form);
+    if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
+    if (back.status != Status::found || back.path != cwd) return unreadable;
   }
   if (known) name_cache().keep_current_directory(cwd, form, std::move(ancestors));
   directory = std::move(form);
@@ -268,5 +284,13 @@ std::optional<std::string> HostNames::host_path(std::string_view name) {
 }
 
 std::optional<std::string> host_path(std::string_view name) { return HostNames().host_path(name); }
+
+void hand_down_current_directory() {
+  const std::string found = name_cache().handed_down();
+  if (found.empty())
+    ::unsetenv(kWorkingDirectoryFound);
+  else
+    ::setenv(kWorkingDirectoryFound, found.c_str(), 1);
+}
 
 }  // namespace sashirok::posix

@@ -56,4 +56,14 @@ class HostNames final : public platform::NameContext {
 // HostNames().host_path(name), for the helper programs.
 std::optional<std::string> host_path(std::string_view name);
 
+// The environment entry in which a process hands the programs it starts what
+// it found of its working directory: that its DOS form leads there, with the
+// directories on the way as they were then. A program takes it only for the
+// same working directory with each of those directories unchanged, so an
+// entry that is stale, or not this system's, is merely not used.
+inline constexpr char kWorkingDirectoryFound[] = "SASHIROK_WORKING_DIRECTORY";
+// Sets that entry, or removes it when this process knows nothing to hand
+// down; just before a program is started.
+void hand_down_current_directory();
+
 }  // namespace sashirok::posix

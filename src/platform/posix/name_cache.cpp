@@ -130,6 +130,16 @@ std::optional<std::vector<std::string>> spellings_of(std::string_view component,
   return all;
 }
 
+DirectoryStamp DirectoryStamp::of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, file_times(status)};
+}
+
+bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
+  return device == other.device && inode == other.inode &&
+         same_time(times.modified, other.times.modified) &&
+         same_time(times.changed, other.times.changed);
+}
+
 bool DirectoryListing::describes(const struct stat& now) const {
   const FileTimes times = file_times(now);
   return now.st_dev == device_ && now.st_ino == inode_ && same_time(times.modified, modified_) &&
@@ -185,34 +195,96 @@ DirectoryListing& NameCache::keep(const std::string& directory, const struct sta
 }
 
 const std::string* NameCache::current_directory(const std::string& cwd) const {
-  return cwd_ && *cwd_ == cwd ? &cwd_form_ : nullptr;
+  return cwd_ && *cwd_ == cwd && ancestors_unchanged() ? &cwd_form_ : nullptr;
+}
+
+bool NameCache::ancestors_unchanged() const {
+  std::size_t slash = 0;
+  for (const DirectoryStamp& stamp : cwd_ancestors_) {
+    if (slash == std::string::npos || !may_keep(stamp.times)) return false;
+    struct stat now;
+    if (::stat(slash == 0 ? "/" : cwd_->substr(0, slash).c_str(), &now) != 0 ||
+        !(DirectoryStamp::of(now) == stamp))
+      return false;
+    slash = cwd_->find('/', slash + 1);
+  }
+  return slash == std::string::npos;
 }
 
 void NameCache::keep_current_directory(const std::string& cwd, std::string form,
-                                       std::vector<std::pair<dev_t, ino_t>> ancestors) {
+                                       std::vector<DirectoryStamp> ancestors) {
   cwd_ = cwd;
   cwd_form_ = std::move(form);
   cwd_ancestors_ = std::move(ancestors);
 }
 
 void NameCache::forget() {
-  listings_.clear();
+  forget_listings();
   cwd_.reset();
   cwd_form_.clear();
   cwd_ancestors_.clear();
 }
+
+void NameCache::forget_listings() { listings_.clear(); }
 
 void NameCache::forget_changes_in(const struct stat& changed) {
   // By identity, not path: a directory reached by two paths is one listing.
   std::erase_if(listings_, [&](const auto& kept) {
     return kept.second.device_ == changed.st_dev && kept.second.inode_ == changed.st_ino;
   });
-  const std::pair<dev_t, ino_t> identity{changed.st_dev, changed.st_ino};
-  if (std::find(cwd_ancestors_.begin(), cwd_ancestors_.end(), identity) != cwd_ancestors_.end()) {
+  if (std::any_of(cwd_ancestors_.begin(), cwd_ancestors_.end(), [&](const DirectoryStamp& a) {
+        return a.device == changed.st_dev && a.inode == changed.st_ino;
+      })) {
     cwd_.reset();
     cwd_form_.clear();
     cwd_ancestors_.clear();
   }
+}
+
+namespace {
+
+// "COUNT STAMP... CWD", each stamp "DEVICE:INODE:S.NS:S.NS"; the working
+// directory last, so that nothing it holds needs quoting.
+std::string stamp_text(const DirectoryStamp& stamp) {
+  const auto time = [](const timespec& t) {
+    return std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
+  };
+  return std::to_string(stamp.device) + ':' + std::to_string(stamp.inode) + ':' +
+         time(stamp.times.modified) + ':' + time(stamp.times.changed);
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string_view>> NameCache::below_current_directory(
+    std::string_view rest) const {
+  if (!cwd_ || cwd_form_.empty() || !rest.starts_with(cwd_form_)) return std::nullopt;
+  std::string_view below = rest.substr(cwd_form_.size());
+  if (!below.empty()) {
+    if (below.front() != '\\') return std::nullopt;
+    below.remove_prefix(1);
+  }
+  if (!ancestors_unchanged()) return std::nullopt;
+  return std::make_pair(*cwd_, below);
+}
+
+std::string NameCache::handed_down() const {
+  if (!cwd_) return {};
+  std::string text = std::to_string(cwd_ancestors_.size());
+  for (const DirectoryStamp& stamp : cwd_ancestors_) {
+    if (!may_keep(stamp.times)) return {};
+    text += ' ' + stamp_text(stamp);
+  }
+  return text + ' ' + *cwd_;
+}
+
+bool found_by_parent(std::string_view handed_down, const std::string& cwd,
+                     const std::vector<DirectoryStamp>& ancestors) {
+  std::string expected = std::to_string(ancestors.size());
+  for (const DirectoryStamp& stamp : ancestors) {
+    if (!NameCache::may_keep(stamp.times)) return false;
+    expected += ' ' + stamp_text(stamp);
+  }
+  return handed_down == expected + ' ' + cwd;
 }
 
 NameCache& name_cache() {
@@ -220,7 +292,7 @@ NameCache& name_cache() {
   return cache;
 }
 
-void forget_host_names() { name_cache().forget(); }
+void forget_after_command() { name_cache().forget_listings(); }
 
 void forget_changes_in(const std::string& directory) {
   struct stat changed;

@@ -55,14 +55,26 @@ class DirectoryListing {
   std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
 };
 
+// A directory as it was when something was found in it: its identity and
+// its times.
+struct DirectoryStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  FileTimes times{};
+  static DirectoryStamp of(const struct stat& status);
+  bool operator==(const DirectoryStamp& other) const;
+};
+
 // The process's memory of listings' answers and of the working directory's
 // DOS form.
-// It is forgotten after every command the process runs, and what an entry
-// the process creates, deletes or renames can change is forgotten then: the
-// listing of its directory, and the working directory's form when that
+// Listings are forgotten after every command the process runs, and what an
+// entry the process creates, deletes or renames can change is forgotten then:
+// the listing of its directory, and the working directory's form when that
 // directory is one on the way to it. A listing is also dropped when the
-// directory's identity or times no longer match, and never kept when the
-// directory changed so recently that a later change could carry the same time.
+// directory's identity or times no longer match, and the working directory's
+// form when a directory on the way to it changed; neither is trusted while
+// the directory changed so recently that a later change could carry the same
+// time.
 class NameCache {
  public:
   // The listing of `directory` as remembered, when `now` still matches it.
@@ -75,12 +87,24 @@ class NameCache {
 
   // The working directory's DOS form found last, for working directory `cwd`.
   const std::string* current_directory(const std::string& cwd) const;
-  // `ancestors` are the identities of the directories on the way to it, the
-  // root's included.
+  // `ancestors` are the directories on the way to it, the root's included,
+  // as they were before the form was found to lead there.
   void keep_current_directory(const std::string& cwd, std::string form,
-                              std::vector<std::pair<dev_t, ino_t>> ancestors);
+                              std::vector<DirectoryStamp> ancestors);
+  // What a program this process starts may take from it of the working
+  // directory (see hand_down_current_directory); empty when nothing, or when
+  // a directory on the way changed so recently that a later change could
+  // leave its times as they are.
+  std::string handed_down() const;
+  // When resolved name `rest` (without its "C:\") is the working
+  // directory's form or lies below it, and every directory on the way is as
+  // it was when the form was found: the working directory's host path and
+  // what of `rest` lies below it.
+  std::optional<std::pair<std::string, std::string_view>> below_current_directory(
+      std::string_view rest) const;
 
   void forget();
+  void forget_listings();
   // After an entry of the directory `changed` (its stat) was created,
   // deleted or renamed, under whatever path the directory was reached.
   void forget_changes_in(const struct stat& changed);
@@ -89,14 +113,25 @@ class NameCache {
   std::unordered_map<std::string, DirectoryListing> listings_;
   std::optional<std::string> cwd_;
   std::string cwd_form_;
-  std::vector<std::pair<dev_t, ino_t>> cwd_ancestors_;
+  std::vector<DirectoryStamp> cwd_ancestors_;
+
+  // Whether each directory on the way to the working directory is as it was
+  // when its form was found, and old enough for its times to tell.
+  bool ancestors_unchanged() const;
 };
+
+// Whether `handed_down` (a parent's handed_down()) says that working directory
+// `cwd`, whose directories on the way are now `ancestors`, was found to be
+// where its form leads, with each of those directories as it is now.
+bool found_by_parent(std::string_view handed_down, const std::string& cwd,
+                     const std::vector<DirectoryStamp>& ancestors);
 
 // The one of this process.
 NameCache& name_cache();
 
-// After the process ran a command.
-void forget_host_names();
+// After the process ran a command: every listing. The working directory's
+// form is checked against the directories on the way at each use anyway.
+void forget_after_command();
 // After the process created, deleted or renamed an entry of host directory
 // `directory`; everything when the directory cannot be looked at.
 void forget_changes_in(const std::string& directory);

@@ -130,18 +130,13 @@ TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) 
     EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF"), nullptr);
     cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
   }
-  cache.keep_current_directory("/d/e", "D\\E", {{1, 1}, {1, 2}});
-  EXPECT_EQ(*cache.current_directory("/d/e"), "D\\E");
-  EXPECT_EQ(cache.current_directory("/d"), nullptr);
-  cache.forget();
+  cache.forget_listings();
   EXPECT_EQ(cache.listing("/d", then), nullptr);
-  EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
 }
 
-// The process's own change drops what it can change, under any path the
-// directory was reached by: its listing, and the working directory's form
-// when the directory is on the way there.
-TEST(NameCacheTest, AnEntryTheProcessChangesDropsWhatItCanChange) {
+// The process's own change drops the listing of the directory it changed,
+// under any path the directory was reached by.
+TEST(NameCacheTest, AnEntryTheProcessChangesDropsItsDirectorysListing) {
   NameCache cache;
   struct stat d {};
   d.st_dev = 1;
@@ -150,17 +145,60 @@ TEST(NameCacheTest, AnEntryTheProcessChangesDropsWhatItCanChange) {
   e.st_ino = 3;
   for (const char* path : {"/d", "/link-to-d"}) cache.keep(path, d).add_answer("A", "a");
   cache.keep("/d/e", e).add_answer("B", "b");
-  cache.keep_current_directory("/d/e", "D\\E", {{1, 1}, {1, 2}});
-
-  cache.forget_changes_in(e);  // in the working directory itself
+  cache.forget_changes_in(e);
   EXPECT_EQ(cache.listing("/d/e", e), nullptr);
   EXPECT_NE(cache.listing("/d", d), nullptr);
-  EXPECT_NE(cache.current_directory("/d/e"), nullptr);
-
-  cache.forget_changes_in(d);  // on the way to it
+  cache.forget_changes_in(d);
   EXPECT_EQ(cache.listing("/d", d), nullptr);
   EXPECT_EQ(cache.listing("/link-to-d", d), nullptr);
-  EXPECT_EQ(cache.current_directory("/d/e"), nullptr);
+}
+
+// /tmp, whose one directory on the way is the root: its form holds, for
+// this process and for a program it starts, while the root is as it was
+// and old enough for its times to tell, and until the process changes an
+// entry of the root itself. A command does not drop it.
+TEST(NameCacheTest, TheWorkingDirectorysFormHoldsWhileTheWayThereIsUnchanged) {
+  struct stat root;
+  ASSERT_EQ(::stat("/", &root), 0);
+  const DirectoryStamp now = DirectoryStamp::of(root);
+  NameCache cache;
+  const auto keep = [&](const DirectoryStamp& stamp) {
+    cache.keep_current_directory("/tmp", "TMP", {stamp});
+  };
+
+  keep(now);
+  ASSERT_NE(cache.current_directory("/tmp"), nullptr);
+  EXPECT_EQ(*cache.current_directory("/tmp"), "TMP");
+  EXPECT_EQ(cache.current_directory("/var"), nullptr);
+  EXPECT_EQ(cache.below_current_directory("TMP\\A\\B"),
+            std::make_pair(std::string("/tmp"), std::string_view("A\\B")));
+  EXPECT_EQ(cache.below_current_directory("TMP"),
+            std::make_pair(std::string("/tmp"), std::string_view()));
+  EXPECT_EQ(cache.below_current_directory("TMPX\\A"), std::nullopt);
+  const std::string handed_down = cache.handed_down();
+  EXPECT_TRUE(found_by_parent(handed_down, "/tmp", {now}));
+  EXPECT_FALSE(found_by_parent(handed_down, "/var", {now}));
+  cache.forget_listings();
+  EXPECT_NE(cache.current_directory("/tmp"), nullptr);
+  struct stat tmp;
+  ASSERT_EQ(::stat("/tmp", &tmp), 0);
+  cache.forget_changes_in(tmp);  // the working directory itself: not on the way
+  EXPECT_NE(cache.current_directory("/tmp"), nullptr);
+  cache.forget_changes_in(root);
+  EXPECT_EQ(cache.current_directory("/tmp"), nullptr);
+
+  DirectoryStamp changed = now;
+  changed.times.changed.tv_nsec ^= 1;
+  EXPECT_FALSE(found_by_parent(handed_down, "/tmp", {changed}));
+  keep(changed);
+  EXPECT_EQ(cache.current_directory("/tmp"), nullptr);
+  EXPECT_EQ(cache.below_current_directory("TMP\\A"), std::nullopt);
+
+  DirectoryStamp recent = now;
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &recent.times.modified), 0);
+  keep(recent);
+  EXPECT_EQ(cache.handed_down(), "");
+  EXPECT_FALSE(found_by_parent(NameCache().handed_down(), "/tmp", {recent}));
 }
 
 }  // namespace

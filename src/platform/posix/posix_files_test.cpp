@@ -311,7 +311,7 @@ TEST_F(PosixFilesTest, NoDescriptorToSpareIsTooManyOpenFiles) {
   expect_too_many(files_.create(here + "NEW.KI2", handle), "NEW.KI2");
   // The working directory's form "LOWER" is found only by listing its parent,
   // once it is no longer remembered.
-  forget_host_names();
+  name_cache().forget();
   if (!folds_case_) expect_too_many(files_.current_directory('C', directory), "current directory");
 }
 

@@ -100,9 +100,10 @@ platform::ExecResult PosixProcess::execute(std::string_view program, std::string
   if (!tail.empty() && tail.back() == kTailEnd) tail.remove_suffix(1);
   const std::optional<std::string> path = program_path(program);
   if (!path) return platform::ExecResult::refused(dos::Error::file_not_found);
+  hand_down_current_directory();
   const int error = run_to_end(*path, std::string(tail));
   // The command may have changed any directory.
-  forget_host_names();
+  forget_after_command();
   // The command has been waited for to its end; the run goes no further.
   if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
   if (error == 0) return platform::ExecResult::done();
