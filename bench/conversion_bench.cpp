@@ -238,6 +238,18 @@ void remove_entries() {
     std::snprintf(name, sizeof name, World::pattern(present.place), i);
     ::unlink((world->directory(present.place) / name).c_str());
   }
+  // A directory keeps the size its most entries gave it, and a listing
+  // reads all of it: the next benchmark gets a record or KI2 directory that
+  // never held them. (Beside the working directory the counts only grow.)
+  if (present.count > 0 && present.place != 2) {
+    const fs::path directory = world->directory(present.place);
+    const fs::path fresh = directory.string() + "-new";
+    fs::create_directory(fresh);
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+      fs::rename(entry.path(), fresh / entry.path().filename());
+    fs::remove(directory);
+    fs::rename(fresh, directory);
+  }
   present = {};
 }
 
