@@ -1,9 +1,15 @@
 // The bundled command processor, run as the conversion run runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/posix/name_cache.h"
 #include "program_world.h"
 
 namespace sashirok::test {
@@ -153,6 +159,53 @@ TEST_F(CommandProgram, TheProgramsEndIsTheCommands) {
   world_.write_file("sys/killed", "#!/bin/sh\nkill -TERM $$\n", true);
   EXPECT_EQ(command({"/C sys/tool"}, "7").exit_status, 7);
   EXPECT_EQ(command({"/C sys/killed"}).exit_status, -15);
+}
+
+// What a run hands down of its working directory is taken while every
+// directory on the way is as it was, and not once one has changed. Here the
+// working directory's form leads to WORLD beside it, so a program that took
+// the entry deletes the working directory's file, and one that follows the
+// form refuses.
+TEST_F(CommandProgram, TakesTheRunsWorkingDirectoryOnlyWhileTheWayIsUnchanged) {
+  const fs::path cwd = world_.root();
+  if (fs::exists(cwd.parent_path() / "WORLD")) GTEST_SKIP() << "a file system that folds case";
+  fs::create_directory(cwd.parent_path() / "WORLD");
+  command({"/C"});  // the world's standard files now exist beside it
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+  const auto handed_down = [&] {
+    std::vector<posix::DirectoryStamp> ancestors;
+    for (fs::path at = cwd.parent_path();; at = at.parent_path()) {
+      struct stat info;
+      EXPECT_EQ(::stat(at.c_str(), &info), 0) << at;
+      ancestors.push_back(posix::DirectoryStamp::of(info));
+      if (at == at.root_path()) break;
+    }
+    std::reverse(ancestors.begin(), ancestors.end());
+    posix::NameCache cache;
+    cache.keep_current_directory(cwd.string(), "", std::move(ancestors));
+    return "SASHIROK_WORKING_DIRECTORY=" + cache.handed_down();
+  };
+  const auto del = [&](const std::string& entry) {
+    return world_.run(SASHIROK_COMMAND_PROGRAM, {"/C del x.txt"}, "", {"LANG=C.UTF-8", entry});
+  };
+
+  // Other tests may change /tmp meanwhile, which rightly makes the entry
+  // stale: it is made again until it holds for one command.
+  bool taken = false;
+  std::string entry;
+  for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+    settle();
+    entry = handed_down();
+    world_.write_file("x.txt", "");
+    taken = del(entry).exit_status == 0 && !world_.exists("x.txt");
+  }
+  EXPECT_TRUE(taken) << entry;
+
+  world_.write_file("x.txt", "");
+  std::ofstream(cwd.parent_path() / "other");
+  settle();
+  EXPECT_EQ(del(entry).standard_error, kFileNotFound);
+  EXPECT_TRUE(world_.exists("x.txt"));
 }
 
 TEST_F(CommandProgram, WhatCannotBeRunGetsItsOwnMessage) {
