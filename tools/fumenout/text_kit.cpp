@@ -1,6 +1,8 @@
 #include "text_kit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "platform/host_text.h"
@@ -33,6 +35,22 @@ constexpr KnownCharacter kNotationCharacters[] = {
     {"寄", "\x8A\xF1"}, {"引", "\x88\xF8"}, {"不", "\x95\x73"}, {"打", "\x91\xC5"},
 };
 
+// Each of them is three bytes of UTF-8, looked for as one number: a move's
+// few characters are found without a comparison call each.
+constexpr std::uint32_t three_bytes(std::string_view text, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(text[at])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[at + 1])) << 8 |
+         static_cast<unsigned char>(text[at + 2]);
+}
+
+constexpr auto kNotationKeys = [] {
+  std::array<std::uint32_t, std::size(kNotationCharacters)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = three_bytes(kNotationCharacters[i].utf8, 0);
+  return keys;
+}();
+static_assert(std::all_of(std::begin(kNotationCharacters), std::end(kNotationCharacters),
+                          [](const KnownCharacter& c) { return c.utf8.size() == 3; }));
+
 // `utf8` in Shift-JIS when each of its characters is ASCII or one of the
 // notation's; else nothing.
 std::optional<std::string> known_shift_jis(std::string_view utf8) {
@@ -43,12 +61,11 @@ std::optional<std::string> known_shift_jis(std::string_view utf8) {
       sjis += utf8[at++];
       continue;
     }
-    const auto known = std::find_if(
-        std::begin(kNotationCharacters), std::end(kNotationCharacters),
-        [&](const KnownCharacter& c) { return utf8.substr(at, c.utf8.size()) == c.utf8; });
-    if (known == std::end(kNotationCharacters)) return std::nullopt;
-    sjis += known->sjis;
-    at += known->utf8.size();
+    if (utf8.size() - at < 3) return std::nullopt;
+    const auto known = std::find(kNotationKeys.begin(), kNotationKeys.end(), three_bytes(utf8, at));
+    if (known == kNotationKeys.end()) return std::nullopt;
+    sjis += kNotationCharacters[static_cast<std::size_t>(known - kNotationKeys.begin())].sjis;
+    at += 3;
   }
   return sjis;
 }
