@@ -1,8 +1,6 @@
 // The bundled command processor, run as the conversion run runs it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -173,16 +171,10 @@ TEST_F(CommandProgram, TakesTheRunsWorkingDirectoryOnlyWhileTheWayIsUnchanged) {
   command({"/C"});  // the world's standard files now exist beside it
   const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
   const auto handed_down = [&] {
-    std::vector<posix::DirectoryStamp> ancestors;
-    for (fs::path at = cwd.parent_path();; at = at.parent_path()) {
-      struct stat info;
-      EXPECT_EQ(::stat(at.c_str(), &info), 0) << at;
-      ancestors.push_back(posix::DirectoryStamp::of(info));
-      if (at == at.root_path()) break;
-    }
-    std::reverse(ancestors.begin(), ancestors.end());
+    auto ancestors = posix::stamps_on_the_way(cwd.string());
+    EXPECT_TRUE(ancestors);
     posix::NameCache cache;
-    cache.keep_current_directory(cwd.string(), "", std::move(ancestors));
+    if (ancestors) cache.keep_current_directory(cwd.string(), "", std::move(*ancestors));
     return "SASHIROK_WORKING_DIRECTORY=" + cache.handed_down();
   };
   const auto del = [&](const std::string& entry) {

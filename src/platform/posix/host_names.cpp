@@ -249,25 +249,18 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
   }
   // The form holds until an entry changes in one of the directories on the
   // way: they are taken as they are before the form is followed.
-  std::vector<DirectoryStamp> ancestors;
-  bool known = true;
-  for (std::size_t slash = 0; known && slash != std::string::npos;
-       slash = cwd.find('/', slash + 1)) {
-    struct stat info;
-    known = ::stat(slash == 0 ? "/" : cwd.substr(0, slash).c_str(), &info) == 0;
-    ancestors.push_back(DirectoryStamp::of(info));
-  }
+  std::optional<std::vector<DirectoryStamp>> ancestors = stamps_on_the_way(cwd);
   // A DOS form shared with another entry may lead there instead: names
   // resolved in this directory would then reach another one. The process
   // that started this one may have followed it already, through the same
   // directories unchanged since.
   const char* handed_down = std::getenv(kWorkingDirectoryFound);
-  if (!known || handed_down == nullptr || !found_by_parent(handed_down, cwd, ancestors)) {
+  if (!ancestors || handed_down == nullptr || !found_by_parent(handed_down, cwd, *ancestors)) {
     const HostLocation back = locate("C:\\" + form);
     if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
     if (back.status != Status::found || back.path != cwd) return unreadable;
   }
-  if (known) name_cache().keep_current_directory(cwd, form, std::move(ancestors));
+  if (ancestors) name_cache().keep_current_directory(cwd, form, std::move(*ancestors));
   directory = std::move(form);
   return FileResult::ok();
 }

@@ -199,16 +199,21 @@ const std::string* NameCache::current_directory(const std::string& cwd) const {
 }
 
 bool NameCache::ancestors_unchanged() const {
-  std::size_t slash = 0;
-  for (const DirectoryStamp& stamp : cwd_ancestors_) {
-    if (slash == std::string::npos || !may_keep(stamp.times)) return false;
-    struct stat now;
-    if (::stat(slash == 0 ? "/" : cwd_->substr(0, slash).c_str(), &now) != 0 ||
-        !(DirectoryStamp::of(now) == stamp))
-      return false;
-    slash = cwd_->find('/', slash + 1);
+  if (!std::all_of(cwd_ancestors_.begin(), cwd_ancestors_.end(),
+                   [](const DirectoryStamp& stamp) { return may_keep(stamp.times); }))
+    return false;
+  const std::optional<std::vector<DirectoryStamp>> now = stamps_on_the_way(*cwd_);
+  return now && *now == cwd_ancestors_;
+}
+
+std::optional<std::vector<DirectoryStamp>> stamps_on_the_way(const std::string& cwd) {
+  std::vector<DirectoryStamp> stamps;
+  for (std::size_t slash = 0; slash != std::string::npos; slash = cwd.find('/', slash + 1)) {
+    struct stat info;
+    if (::stat(slash == 0 ? "/" : cwd.substr(0, slash).c_str(), &info) != 0) return std::nullopt;
+    stamps.push_back(DirectoryStamp::of(info));
   }
-  return slash == std::string::npos;
+  return stamps;
 }
 
 void NameCache::keep_current_directory(const std::string& cwd, std::string form,
@@ -243,14 +248,26 @@ void NameCache::forget_changes_in(const struct stat& changed) {
 
 namespace {
 
-// "COUNT STAMP... CWD", each stamp "DEVICE:INODE:S.NS:S.NS"; the working
-// directory last, so that nothing it holds needs quoting.
+// "DEVICE:INODE:S.NS:S.NS", the times modified and changed.
 std::string stamp_text(const DirectoryStamp& stamp) {
   const auto time = [](const timespec& t) {
     return std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec);
   };
   return std::to_string(stamp.device) + ':' + std::to_string(stamp.inode) + ':' +
          time(stamp.times.modified) + ':' + time(stamp.times.changed);
+}
+
+// What is handed down of working directory `cwd` found with `ancestors`:
+// "COUNT STAMP... CWD", the working directory last, so that nothing it holds
+// needs quoting; empty when one of them changed too recently for its times
+// to tell.
+std::string hand_down_text(const std::string& cwd, const std::vector<DirectoryStamp>& ancestors) {
+  std::string text = std::to_string(ancestors.size());
+  for (const DirectoryStamp& stamp : ancestors) {
+    if (!NameCache::may_keep(stamp.times)) return {};
+    text += ' ' + stamp_text(stamp);
+  }
+  return text + ' ' + cwd;
 }
 
 }  // namespace
@@ -268,23 +285,13 @@ std::optional<std::pair<std::string, std::string_view>> NameCache::below_current
 }
 
 std::string NameCache::handed_down() const {
-  if (!cwd_) return {};
-  std::string text = std::to_string(cwd_ancestors_.size());
-  for (const DirectoryStamp& stamp : cwd_ancestors_) {
-    if (!may_keep(stamp.times)) return {};
-    text += ' ' + stamp_text(stamp);
-  }
-  return text + ' ' + *cwd_;
+  return cwd_ ? hand_down_text(*cwd_, cwd_ancestors_) : std::string();
 }
 
 bool found_by_parent(std::string_view handed_down, const std::string& cwd,
                      const std::vector<DirectoryStamp>& ancestors) {
-  std::string expected = std::to_string(ancestors.size());
-  for (const DirectoryStamp& stamp : ancestors) {
-    if (!NameCache::may_keep(stamp.times)) return false;
-    expected += ' ' + stamp_text(stamp);
-  }
-  return handed_down == expected + ' ' + cwd;
+  const std::string expected = hand_down_text(cwd, ancestors);
+  return !expected.empty() && handed_down == expected;
 }
 
 NameCache& name_cache() {

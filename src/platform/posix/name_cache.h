@@ -120,6 +120,10 @@ class NameCache {
   bool ancestors_unchanged() const;
 };
 
+// The directories on the way to working directory `cwd`, the root's first, as
+// they are now; nothing when one of them cannot be looked at.
+std::optional<std::vector<DirectoryStamp>> stamps_on_the_way(const std::string& cwd);
+
 // Whether `handed_down` (a parent's handed_down()) says that working directory
 // `cwd`, whose directories on the way are now `ancestors`, was found to be
 // where its form leads, with each of those directories as it is now.

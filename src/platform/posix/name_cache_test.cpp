@@ -198,7 +198,17 @@ TEST(NameCacheTest, TheWorkingDirectorysFormHoldsWhileTheWayThereIsUnchanged) {
   ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &recent.times.modified), 0);
   keep(recent);
   EXPECT_EQ(cache.handed_down(), "");
-  EXPECT_FALSE(found_by_parent(NameCache().handed_down(), "/tmp", {recent}));
+
+  // A directory on the way that changed just now, as it really is: its
+  // times cannot tell a change made within the same tick.
+  const TestDirectory fresh;
+  const std::string below = (fresh.root() / "x").string();
+  ASSERT_TRUE(std::filesystem::create_directory(below));
+  const std::optional<std::vector<DirectoryStamp>> stamps = stamps_on_the_way(below);
+  ASSERT_TRUE(stamps);
+  cache.keep_current_directory(below, "X", *stamps);
+  EXPECT_EQ(cache.current_directory(below), nullptr);
+  EXPECT_EQ(cache.handed_down(), "");
 }
 
 }  // namespace
