@@ -72,6 +72,10 @@ Converted dos_form_of_entry(std::string_view host_name) {
 // A directory this large is searched by spellings rather than listed, where
 // the spellings are few: below it a listing costs less than the tries.
 constexpr off_t kSmallDirectoryBytes = 16 * 1024;
+// Up to this size a directory listed is kept whole, every entry's form: its
+// few entries cost little to keep, and whatever is asked of it next needs no
+// listing of its own.
+constexpr off_t kWholeDirectoryBytes = 4 * 1024;
 constexpr std::size_t kMostSpellingsTried = 64;
 
 struct Match {
@@ -137,6 +141,8 @@ Match find_entry(const std::string& directory, std::string_view component) {
     if (errno == EACCES) return missing;
     return failed(errno);
   }
+  const bool whole = known && directory_info.st_size <= kWholeDirectoryBytes;
+  std::vector<std::pair<std::string, std::string>> forms;
   std::optional<std::string> first;
   int error = 0;
   for (;;) {
@@ -149,25 +155,32 @@ Match find_entry(const std::string& directory, std::string_view component) {
       break;
     }
     const std::string_view name = entry->d_name;
-    if (first && name >= *first) continue;
-    // Most entries are plain ASCII: compared without making their form.
+    if (!whole && first && name >= *first) continue;
+    // Most entries are plain ASCII: their form is made without the converter.
     const AsciiForm ascii = ascii_dos_form(name);
-    if (ascii.ascii) {
-      if (ascii.has_form && ascii.form() == component) first = std::string(name);
-      continue;
+    Converted converted;
+    if (!ascii.ascii) {
+      converted = dos_form_of_entry(name);
+      if (converted.error != 0) {
+        error = converted.error;
+        break;
+      }
     }
-    const Converted form = dos_form_of_entry(name);
-    if (form.error != 0) {
-      error = form.error;
-      break;
-    }
-    if (form.text && *form.text == component) first = std::string(name);
+    if (ascii.ascii ? !ascii.has_form : !converted.text) continue;
+    const std::string_view form = ascii.ascii ? ascii.form() : std::string_view(*converted.text);
+    if (form == component && (!first || name < *first)) first = std::string(name);
+    if (whole) forms.emplace_back(std::string(form), std::string(name));
   }
   ::closedir(listing);
   if (error != 0) return failed(error);
   // Asked again before anything changed, the directory answers the same.
-  if (known && NameCache::may_keep(file_times(directory_info)))
-    name_cache().keep(directory, directory_info).add_answer(component, first);
+  if (known && NameCache::may_keep(file_times(directory_info))) {
+    DirectoryListing& kept = name_cache().keep(directory, directory_info);
+    if (whole)
+      kept.take_whole(std::move(forms));
+    else
+      kept.add_answer(component, first);
+  }
   if (first) return {Status::found, *first};
   return missing;
 }

@@ -149,7 +149,18 @@ bool DirectoryListing::describes(const struct stat& now) const {
 const std::optional<std::string>* DirectoryListing::answer(std::string_view form) const {
   for (const auto& [asked, entry] : answers_)
     if (asked == form) return &entry;
-  return nullptr;
+  static const std::optional<std::string> none;
+  return whole_ ? &none : nullptr;
+}
+
+void DirectoryListing::take_whole(
+    std::vector<std::pair<std::string, std::string>> forms_and_entries) {
+  std::sort(forms_and_entries.begin(), forms_and_entries.end());
+  answers_.clear();
+  for (auto& [form, entry] : forms_and_entries)
+    if (answers_.empty() || answers_.back().first != form)
+      answers_.emplace_back(std::move(form), std::move(entry));
+  whole_ = true;
 }
 
 void DirectoryListing::add_answer(std::string_view form, std::optional<std::string> entry) {

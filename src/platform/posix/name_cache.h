@@ -35,8 +35,9 @@ AsciiForm ascii_dos_form(std::string_view host_name);
 std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit);
 
 // What listings of one host directory answered: for each DOS form asked
-// for, the first entry in byte order that has it, or none. Kept while the
-// directory is the same one, unchanged.
+// for, the first entry in byte order that has it, or none; or, once the
+// whole directory was taken in, every form it has. Kept while the directory
+// is the same one, unchanged.
 class DirectoryListing {
  public:
   // Whether `now` (the directory's stat now) still describes the listing.
@@ -45,6 +46,9 @@ class DirectoryListing {
   // else the entry, or an empty optional when no entry has the form.
   const std::optional<std::string>* answer(std::string_view form) const;
   void add_answer(std::string_view form, std::optional<std::string> entry);
+  // Every entry's form and name, in any order: from now on every form is
+  // answered, by the first entry in byte order that has it.
+  void take_whole(std::vector<std::pair<std::string, std::string>> forms_and_entries);
 
  private:
   friend class NameCache;
@@ -53,6 +57,7 @@ class DirectoryListing {
   timespec modified_{};
   timespec changed_{};
   std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
+  bool whole_ = false;
 };
 
 // A directory as it was when something was found in it: its identity and

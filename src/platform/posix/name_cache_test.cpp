@@ -283,7 +283,10 @@ TEST_F(NameLookupTest, HardCasesAnswerAsAFreshListingWouldInDirectoriesOfAnySize
         if (settled) settle();
         const std::string expected =
             root() + "/" + dir + "/" + (c.found.empty() ? c.created : c.found);
-        // Twice: the second lookup may be answered from what the first kept.
+        // Another name first: what its listing kept may answer for this one.
+        // Then twice: the second lookup may be answered from what the first
+        // kept.
+        EXPECT_EQ(host_path(dir + "\\zz"), root() + "/" + dir + "/ZZ");
         for (int time = 0; time < 2; ++time)
           EXPECT_EQ(host_path(dir + "\\" + c.name), expected)
               << c.name << " among " << fillers << " others" << (settled ? ", settled" : "");
