@@ -1,8 +1,11 @@
 // One whole conversion through the three real programs (sashirok, the
-// bundled command processor twice, fumenout), with no terminal, beside four
-// starts of /bin/true timed in the same repetition: the floor that any run of
-// four processes pays. Each repetition is one conversion of a 120-move
-// record; the figures are medians over the repetitions.
+// bundled command processor twice, fumenout), with no terminal, beside what
+// any run of four processes pays, timed in the same repetition: four starts
+// of /bin/true, four of a statically linked program that does nothing, and
+// the conversion's four starts in the conversion's shape by a program that
+// does nothing else (sashirok_bench_shape). Each repetition is one
+// conversion of a 120-move record; the figures are medians over the
+// repetitions.
 //
 // The world lies in a fresh directory under SASHIROK_BENCH_DIR (else /tmp):
 //
@@ -179,6 +182,8 @@ class World {
     if (!self) throw std::runtime_error("where is the benchmark?");
     const fs::path bin = fs::path(*self).parent_path();
     sashirok_ = (bin / "sashirok").string();
+    shape_ = (bin / "sashirok_bench_shape").string();
+    nothing_ = (bin / "sashirok_bench_nothing").string();
     fs::copy_file(bin / "fumenout", root_ / "sys/fumenout");
     fs::current_path(root_);
     // The conversion's default command processor is the bundled one.
@@ -201,6 +206,9 @@ class World {
   }
 
   // One conversion: its time in ms. Fails unless the KI2 record was written.
+  const std::string& shape() const { return shape_; }
+  const std::string& nothing() const { return nothing_; }
+
   double convert(long& peak_kib) {
     const double start = now_ms();
     const int status = run_program(sashirok_, "input", &peak_kib);
@@ -221,6 +229,8 @@ class World {
   fs::path base_;
   fs::path root_;
   std::string sashirok_;
+  std::string shape_;
+  std::string nothing_;
 };
 
 World* world = nullptr;
@@ -260,22 +270,35 @@ void place_entries(int place, int count) {
   present = {place, count};
 }
 
-// Four bare process starts, then one conversion; the conversion's time is
-// the repetition's.
+// How long `program` takes `times` times one after another, in ms.
+double time_starts(const std::string& program, int times) {
+  const double start = now_ms();
+  for (int i = 0; i < times; ++i)
+    if (run_program(program, "/dev/null") != 0) throw std::runtime_error(program + " failed");
+  return now_ms() - start;
+}
+
+// Four bare process starts of each kind, the four starts in the
+// conversion's shape, then one conversion; the conversion's time is the
+// repetition's. `ratio` is the conversion over four /bin/true, `own_ms` the
+// conversion less its shape: the programs' own work.
 void conversion(benchmark::State& state) {
   place_entries(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  double true4_ms = 0, ratio = 0;
+  double true4_ms = 0, static4_ms = 0, shape_ms = 0, ratio = 0, own_ms = 0;
   long peak_kib = 0;
   for (auto _ : state) {
-    const double start = now_ms();
-    for (int i = 0; i < 4; ++i)
-      if (run_program("/bin/true", "/dev/null") != 0) throw std::runtime_error("/bin/true failed");
-    true4_ms = now_ms() - start;
+    true4_ms = time_starts("/bin/true", 4);
+    static4_ms = time_starts(world->nothing(), 4);
+    shape_ms = time_starts(world->shape(), 1);
     const double taken = world->convert(peak_kib);
     ratio = taken / true4_ms;
+    own_ms = taken - shape_ms;
     state.SetIterationTime(taken / 1e3);
   }
   state.counters["true4_ms"] = true4_ms;
+  state.counters["static4_ms"] = static4_ms;
+  state.counters["shape_ms"] = shape_ms;
+  state.counters["own_ms"] = own_ms;
   state.counters["ratio"] = ratio;
   state.counters["peak_rss_KiB"] = static_cast<double>(peak_kib);
 }
