@@ -205,10 +205,11 @@ class World {
     return place == 0 ? "g%06d.csa" : place == 1 ? "G%06d.KI2" : "e%06d";
   }
 
-  // One conversion: its time in ms. Fails unless the KI2 record was written.
+  // The programs that stand for the floor under a conversion.
   const std::string& shape() const { return shape_; }
   const std::string& nothing() const { return nothing_; }
 
+  // One conversion: its time in ms. Fails unless the KI2 record was written.
   double convert(long& peak_kib) {
     const double start = now_ms();
     const int status = run_program(sashirok_, "input", &peak_kib);
