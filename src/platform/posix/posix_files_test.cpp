@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_services_test_support.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/name_cache.h"
 #include "platform/posix/posix_test_support.h"
@@ -49,20 +50,10 @@ class PosixFilesTest : public ::testing::Test {
   std::string name(const std::string& tail) const {
     return tail.size() > 1 && tail[1] == ':' ? tail : dos_root_ + "\\" + tail;
   }
-  std::string read_all(Handle handle) {
-    std::string text;
-    char buffer[7];
-    std::size_t count = 0;
-    do {
-      EXPECT_TRUE(files_.read(handle, buffer, sizeof buffer, count).done());
-      text.append(buffer, count);
-    } while (count > 0);
-    return text;
-  }
   std::optional<std::string> open_and_read(const std::string& tail) {
     Handle handle = -1;
     if (!files_.open(name(tail), Access::read, handle).done()) return std::nullopt;
-    std::string text = read_all(handle);
+    std::string text = platform::read_to_end(files_, handle);
     EXPECT_TRUE(files_.close(handle).done());
     return text;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/file_services_test_support.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_test_support.h"
 
@@ -36,13 +37,7 @@ class Win32FilesTest : public ::testing::Test {
   std::optional<std::string> open_and_read(const std::string& name) {
     Handle handle = -1;
     if (!files_.open(resolved(name), Access::read, handle).done()) return std::nullopt;
-    std::string text;
-    char buffer[7];
-    std::size_t count = 0;
-    do {
-      EXPECT_TRUE(files_.read(handle, buffer, sizeof buffer, count).done());
-      text.append(buffer, count);
-    } while (count > 0);
+    std::string text = platform::read_to_end(files_, handle);
     EXPECT_TRUE(files_.close(handle).done());
     return text;
   }
