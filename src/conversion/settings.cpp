@@ -43,12 +43,16 @@ std::string read_line(Run& run, int channel, Step step) try {
   Channels& channels = run.channels;
   if (channels.at_end(channel, step)) raise_run_failure(ErrorNumber::input_past_end, step);
   std::string line;
+  // Every byte taken into the line counts towards its limit, a dropped NUL
+  // too: a file of endless NULs ends with the over-long line.
+  std::size_t taken = 0;
   bool after_added_lf = false;
   while (const auto next = channels.peek_byte(channel, step)) {
     const char byte = static_cast<char>(*next);
     channels.skip_byte(channel);
     if (byte == kNul) {
       after_added_lf = false;
+      if (++taken >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
       continue;
     }
     if (byte == kCr && !after_added_lf) {
@@ -59,7 +63,7 @@ std::string read_line(Run& run, int channel, Step step) try {
     // An LF stays in the line, and so does a CR right after such an LF.
     after_added_lf = byte == kLf;
     line.push_back(byte);
-    if (line.size() >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
+    if (++taken >= kMaxStringLength) raise_run_failure(ErrorNumber::illegal_argument, step);
     run.storage.claim(line.size(), step);
   }
   return line;

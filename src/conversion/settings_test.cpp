@@ -82,6 +82,22 @@ TEST(ReadLine, ALineOf32767BytesIsTooLong) {
                                  ErrorNumber::illegal_argument, Step::take_settings_fields));
 }
 
+// A dropped NUL is still a byte of the line: a file of nothing but NULs (a
+// settings file linked to /dev/zero) ends with the over-long line, not never.
+TEST(ReadLine, NulBytesCountTowardsTheLimit) {
+  for (const std::string& line : {std::string(32767, '\0'), std::string(32766, '\0') + "a"}) {
+    SimRun sim;
+    sim.files.put_file("C:\\L.TXT", line + "\r\n");
+    sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
+    EXPECT_TRUE(raises_run_failure([&] { read_line(sim.run, 1, Step::read_settings_line); },
+                                   ErrorNumber::illegal_argument, Step::read_settings_line));
+  }
+  SimRun sim;
+  sim.files.put_file("C:\\L.TXT", std::string(32765, '\0') + "a\r\n");
+  sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
+  EXPECT_EQ(read_line(sim.run, 1, Step::read_settings_line), "a");
+}
+
 // ---- blank trims -------------------------------------------------------------
 
 TEST(BlankTrims, SpacesAndFullWidthSpacesOnly) {
