@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "platform/shown_text.h"
 #include "text_kit.h"
 #include "tool_host.h"
 #include "tool_run.h"
@@ -32,6 +33,10 @@ void say(std::FILE* stream, std::string_view text, bool named = true) {
   const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
   sashirok::fumenout::write_text(stream, sashirok::fumenout::to_shift_jis(line));
 }
+
+// A run's message quotes names and record lines as they came: shown escaped,
+// they cannot steer the terminal, nor cut or split the message.
+void tell(std::string_view message) { say(stderr, sashirok::platform::shown_utf8(message)); }
 
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
@@ -79,12 +84,12 @@ int main(int argc, char** argv) {
   try {
     const fumenout::ToolRun run =
         fumenout::run_tool(record_path_of(argc, argv), fumenout::host_path_of);
-    for (const std::string& message : run.messages) say(stderr, message);
+    for (const std::string& message : run.messages) tell(message);
     return run.status == fumenout::Status::converted ? 0 : 1;
   } catch (const std::exception& failure) {
     // The old listing went first and a new one only ever appears whole, so
     // the conversion run finds none.
-    say(stderr, std::string("一覧を書けませんでした（内部の誤り: ") + failure.what() + "）");
+    tell(std::string("一覧を書けませんでした（内部の誤り: ") + failure.what() + "）");
   } catch (...) {
     say(stderr, "一覧を書けませんでした（内部の誤り）");
   }

@@ -168,6 +168,22 @@ TEST_F(ProgramTest, TellsWhatIsWrongInJapaneseAndLeavesNoListing) {
             "fumenout: 棋譜が見つかりません: " + dos_directory() + "\\NONE (.kif .kifu .csa)\n");
 }
 
+// What came from outside (a record line, a typed name) is quoted escaped:
+// no byte of it can steer the terminal, and a NUL does not cut the message.
+TEST_F(ProgramTest, QuotesWhatCameFromOutsideEscaped) {
+  std::ofstream(directory_ / "g.csa", std::ios::binary)
+      << std::string("PI\r\n+\r\n+7776FU\033]0;OWNED\007\0rest\r\n", 30);
+  const ProgramRun line = run_program(directory_, {"g"});
+  EXPECT_EQ(line.status, 1);
+  EXPECT_EQ(line.errors, "fumenout: 棋譜の誤り: " + (directory_ / "g.csa").string() +
+                             ":3行目: 指し手「+7776FU\\033]0;OWNED\\007\\000rest」が読めません\n");
+
+  const ProgramRun name = run_program(directory_, {"g\033[2J\x80"});
+  EXPECT_EQ(name.status, 1);
+  EXPECT_EQ(name.errors, "fumenout: 棋譜の名前に使えない文字があります: g\\033[2J\\x80\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"g.csa"});
+}
+
 TEST_F(ProgramTest, AnswersHelpAndVersionBeforeAnythingElse) {
   const ProgramRun help = run_program(directory_, {"--help"});
   EXPECT_EQ(help.status, 0);

@@ -33,6 +33,8 @@ class MalformedRecord : public std::exception {
   MalformedRecord(int line, std::string what) : line_(line), what_(std::move(what)) {}
   int line() const { return line_; }
   const char* what() const noexcept override { return what_.c_str(); }
+  // The whole text: a quoted record line may hold a NUL, where what() ends.
+  const std::string& message() const { return what_; }
 
  private:
   int line_;

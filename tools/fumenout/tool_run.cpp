@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/shift_jis.h"
+#include "platform/shown_text.h"
 #include "text_kit.h"
 
 namespace sashirok::fumenout {
@@ -86,7 +87,9 @@ std::vector<std::string> untold_parts(const Record& record) {
 
 ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   ToolRun result;
-  const std::string shown_path = platform::sjis_to_utf8(record_path);
+  // A byte that is no Shift-JIS character is shown as itself, escaped, not
+  // as the replacement character.
+  const std::string shown_path = platform::sjis_to_utf8(platform::shown_sjis(record_path));
   auto fail = [&](std::string message) {
     result.status = Status::failed;
     result.messages.push_back(std::move(message));
@@ -117,7 +120,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
 
   // A name that no 8.3 form holds cannot have a listing the conversion run
   // could open, so there is nothing to remove for it.
-  const std::string shown_name = platform::sjis_to_utf8(place.name);
+  const std::string shown_name = platform::sjis_to_utf8(platform::shown_sjis(place.name));
   if (place.name.empty()) return fail("棋譜の名前がありません: " + shown_path);
   if (!name_form) return fail("棋譜の名前に使えない文字があります: " + shown_path);
   // Longer than 8 bytes, a dot inside, or one at the end ("game.").
@@ -125,7 +128,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
     return fail(
         "棋譜の名前「" + shown_name +
         "」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: 古いシステムの規則では「" +
-        platform::sjis_to_utf8(name_form->substr(0, dot)) +
+        platform::sjis_to_utf8(platform::shown_sjis(name_form->substr(0, dot))) +
         "」で探すことになり、別の棋譜と取り違えかねないので読みません。名前を短くするか、"
         "sashirok-batch で変換してください");
 
@@ -170,7 +173,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   } catch (const MalformedRecord& malformed) {
     const std::string where =
         malformed.line() > 0 ? ":" + std::to_string(malformed.line()) + "行目" : std::string();
-    return fail("棋譜の誤り: " + record->path + where + ": " + malformed.what());
+    return fail("棋譜の誤り: " + record->path + where + ": " + malformed.message());
   }
   std::vector<std::string> warnings = untold_parts(game);
   warnings.insert(warnings.end(), game.warnings.begin(), game.warnings.end());
