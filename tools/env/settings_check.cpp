@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "common/messages.h"
 #include "common/run.h"
 #include "common/run_failure.h"
+#include "host_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform.h"
 #include "platform/posix/host_names.h"
@@ -228,6 +227,14 @@ class WorkingDirectory {
   bool failed_ = false;
 };
 
+// Both names lead to one file (or neither can be looked at).
+bool same_entry(const std::string& one, const std::string& other) {
+  struct stat first;
+  struct stat second;
+  if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return true;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) {
     report.file_warnings.push_back(
@@ -267,13 +274,12 @@ SettingsReport check_settings(const std::string& path) {
   report.path = path;
   for (std::size_t i = 0; i < kKeys.size(); ++i) report.directories[i].key = kKeys[i];
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    report.failure = std::string("cannot be opened: ") + std::strerror(errno);
+  const FileBytes file = read_settings_file(path);
+  if (!file.failure.empty()) {
+    report.failure = file.failure;
     return report;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  check_file_bytes(report, bytes);
+  check_file_bytes(report, file.bytes);
 
   const fs::path host_path(path);
   const std::string file_name = host_path.filename().string();
@@ -291,17 +297,36 @@ SettingsReport check_settings(const std::string& path) {
     report.failure = "its directory cannot be entered";
     return report;
   }
+  // The system finds the file by its 8.3 form, which may be another entry's
+  // (SASHIROK.ENV beside sashirok.env); its open would wait for a FIFO's
+  // writer, so that entry is looked at first too.
+  if (const std::optional<std::string> opened = posix::host_path(file_name);
+      opened && !same_entry(*opened, file_name)) {
+    const FileBytes other = read_settings_file(*opened);
+    if (other.refused) {
+      report.failure = "sashirok opens " + *opened + " for it, which " + other.failure;
+      return report;
+    }
+  }
   posix::PosixConsole console(-1, true);
   posix::PosixFileServices files;
   posix::PosixProcess process(console);
   Run run(platform::Platform{files, process, console}, process.version());
   try {
     run.channels.open_channel(file_name, kChannel, Direction::input, Step::open_settings);
+    std::size_t taken = 0;
     while (!run.channels.at_end(kChannel, Step::test_settings_end)) {
       LineReport line;
       line.number = static_cast<int>(report.lines.size()) + 1;
       line.bytes = read_line(run, kChannel, Step::read_settings_line);
       line.setting = take_settings_fields(run, line.bytes);
+      // A file that grew after it was read above: each line took its bytes
+      // and a byte that ended it, bar the last line.
+      taken += line.bytes.size() + 1;
+      if (taken > kMaxSettingsFileSize + 1) {
+        report.failure = too_large_to_read();
+        return report;
+      }
       check_line(line);
       for (DirectoryReport& directory : report.directories) {
         if (directory.key == line.setting.key) {

@@ -1,13 +1,20 @@
 #include "settings_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host_file.h"
 #include "platform/posix/posix_test_support.h"
 #include "settings_writer.h"
 
@@ -163,6 +170,115 @@ int run(const std::string& arguments, const std::string& environment = "") {
       "env " + environment + " " + SASHIROK_ENV_PROGRAM + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a run of the program came to.
+struct Ran {
+  int status = -1;     // its exit status; -1 when a signal ended it
+  bool stuck = false;  // ended by the guard below
+  std::string output;  // standard output and standard error, as they came
+};
+
+// The program with `arguments`, in the working directory. A run that waits
+// or reads for ever is ended after 10 seconds, or 2 seconds of processor
+// time, so that it fails instead of hanging the tests.
+Ran run_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{SASHIROK_ENV_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  Ran ran;
+  int output[2];
+  if (::pipe(output) != 0) return ran;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ::dup2(nothing, 0);
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    ::close(output[0]);
+    const rlimit cpu{2, 2};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::alarm(10);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    ran.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(output[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+  ran.stuck = WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU);
+  return ran;
+}
+
+bool holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(SettingsCheck, TheProgramRefusesToCheckWhatIsNoRegularFileOrTooLarge) {
+  const std::string good = kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  fs::create_directories(world_.root() / "dir.env");
+  ASSERT_EQ(::mkfifo((world_.root() / "fifo.env").c_str(), 0600), 0);
+  // A sparse file: large, and nothing on the disk.
+  world_.make_file("large.env", good);
+  fs::resize_file(world_.root() / "large.env", 64 << 20);
+  struct Case {
+    std::string file;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"dir.env", "is a directory, not a regular file"},
+      {"fifo.env", "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a character device, not a regular file"},
+      {"large.env", "is too large: a settings file holds at most 1 MiB (1048576 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Ran ran = run_program({"check", c.file});
+    EXPECT_FALSE(ran.stuck);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(holds(ran.output, c.file + ":\n  error: " + c.why)) << ran.output;
+  }
+}
+
+TEST_F(SettingsCheck, ReadsAFileUpToTheMostASettingsFileHolds) {
+  const std::string good = kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  // Remark lines of 1,000 bytes each before the settings, to the byte.
+  std::string bytes;
+  const std::string remark = std::string(998, 'x') + "\r\n";
+  while (bytes.size() + remark.size() + good.size() <= kMaxSettingsFileSize) bytes += remark;
+  bytes += std::string(kMaxSettingsFileSize - bytes.size() - good.size() - 2, 'y') + "\r\n";
+  bytes += good;
+  ASSERT_EQ(bytes.size(), kMaxSettingsFileSize);
+  SettingsReport report = check(bytes);
+  EXPECT_EQ(report.warning_count(), 0) << report.failure;
+  EXPECT_EQ(report.directories[2].value, "ki2/");
+  report = check(bytes + "z");
+  EXPECT_FALSE(report.readable);
+  EXPECT_EQ(report.failure, too_large_to_read());
+}
+
+// sashirok finds the file by its 8.3 form, and of two entries of one form
+// takes the one named as the form is: here a FIFO beside the file named.
+TEST_F(SettingsCheck, TheProgramDoesNotWaitForAFifoThatTheSystemWouldOpen) {
+  world_.make_file("cfg/sashirok.env", kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n");
+  ASSERT_EQ(::mkfifo((world_.root() / "cfg/SASHIROK.ENV").c_str(), 0600), 0);
+  const Ran ran = run_program({"check", "cfg/sashirok.env"});
+  EXPECT_FALSE(ran.stuck);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_TRUE(holds(ran.output, "sashirok opens " + (world_.root() / "cfg/SASHIROK.ENV").string() +
+                                    " for it, which is a FIFO, not a regular file"))
+      << ran.output;
 }
 
 TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUnasked) {
