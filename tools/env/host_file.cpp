@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/host_calls.h"
+
 namespace sashirok::settings_tool {
 
 namespace {
@@ -25,6 +27,12 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  // Closes it now; the errno of a close that failed, else 0.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
 
  private:
   int fd_;
@@ -49,6 +57,15 @@ std::string not_a_regular_file(mode_t mode) {
   if (S_ISBLK(mode)) kind = "a block device";
   if (S_ISSOCK(mode)) kind = "a socket";
   return std::string("is ") + kind + ", not a regular file";
+}
+
+// Why the entry at `path` itself is no file to write; empty when it is a
+// regular file or cannot be looked at.
+std::string refusal_of_entry(const std::string& path) {
+  struct stat entry;
+  if (::lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) return {};
+  if (S_ISLNK(entry.st_mode)) return "is a symbolic link: nothing is written through a link";
+  return not_a_regular_file(entry.st_mode);
 }
 
 // The file's own blocking mode back, for a file system that keeps
@@ -111,6 +128,34 @@ FileBytes read_settings_file(const std::string& path) {
     file.refused = true;
   }
   return file;
+}
+
+std::string write_settings_file(const std::string& path, std::string_view bytes, bool replace) {
+  // O_CREAT with O_EXCL makes no file through a link, dangling or not, and
+  // O_NOFOLLOW opens none.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | kOpenFlags;
+  int fd = open_retrying(path, kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    if (std::string refused = refusal_of_entry(path); !refused.empty()) return refused;
+    if (!replace) return "exists; --force replaces it";
+    // O_TRUNC cuts only a regular file; one put there since is found below.
+    fd = open_retrying(path, kFlags | O_TRUNC);
+  }
+  if (fd < 0) {
+    const int error = errno;
+    if (std::string refused = refusal_of_entry(path); !refused.empty()) return refused;
+    return because("cannot be written", error);
+  }
+  Descriptor out(fd);
+  struct stat info;
+  if (::fstat(out.get(), &info) != 0 || !blocking_again(out.get()))
+    return because("cannot be written", errno);
+  if (!S_ISREG(info.st_mode)) return not_a_regular_file(info.st_mode);
+  const posix::Written written = posix::write_all(out.get(), bytes);
+  if (written.error != 0) return because("cannot be written", written.error);
+  if (written.count < bytes.size()) return because("cannot be written", ENOSPC);
+  if (const int error = out.close(); error != 0) return because("cannot be written", error);
+  return {};
 }
 
 }  // namespace sashirok::settings_tool

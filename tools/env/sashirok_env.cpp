@@ -7,13 +7,12 @@
 // Exit status: 0 done (check: no warning), 1 warnings or a file that cannot
 // be written, 2 wrong use.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host_file.h"
 #include "platform/posix/terminal_text.h"
 #include "settings_check.h"
 #include "settings_writer.h"
@@ -94,18 +93,11 @@ int write(const std::vector<std::string_view>& arguments) {
     }
   }
   if (values.size() != 3) return wrong_use("write wants three directories");
-  std::error_code error;
-  if (!force && std::filesystem::exists(path, error)) {
-    std::fprintf(stderr, "sashirok-env: %s exists; --force replaces it\n", path.c_str());
+  const std::string failure =
+      write_settings_file(path, settings_file_bytes(values[0], values[1], values[2]), force);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "sashirok-env: %s %s\n", path.c_str(), failure.c_str());
     return kWarned;
-  }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << settings_file_bytes(values[0], values[1], values[2]);
-    if (!out.flush()) {
-      std::fprintf(stderr, "sashirok-env: %s cannot be written\n", path.c_str());
-      return kWarned;
-    }
   }
   return check(path);
 }

@@ -281,6 +281,38 @@ TEST_F(SettingsCheck, TheProgramDoesNotWaitForAFifoThatTheSystemWouldOpen) {
       << ran.output;
 }
 
+TEST_F(SettingsCheck, TheProgramWritesNoFileThroughALinkNorIntoWhatIsNoRegularFile) {
+  world_.make_file("target.env", "kept");
+  fs::create_symlink("target.env", world_.root() / "link.env");
+  fs::create_symlink("elsewhere.env", world_.root() / "dangling.env");
+  ASSERT_EQ(::mkfifo((world_.root() / "fifo.env").c_str(), 0600), 0);
+  fs::create_directories(world_.root() / "dir.env");
+  struct Case {
+    std::string file;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"link.env", "is a symbolic link: nothing is written through a link"},
+      {"dangling.env", "is a symbolic link: nothing is written through a link"},
+      {"fifo.env", "is a FIFO, not a regular file"},
+      {"dir.env", "is a directory, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(c.file + (force ? " with --force" : ""));
+      std::vector<std::string> arguments = {"write", "--file", c.file, "sys/", "rec/", "ki2/"};
+      if (force) arguments.insert(arguments.begin() + 1, "--force");
+      const Ran ran = run_program(arguments);
+      EXPECT_FALSE(ran.stuck);
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.output, "sashirok-env: " + c.file + " " + c.why + "\n");
+    }
+  }
+  EXPECT_EQ(world_.contents("target.env"), "kept");
+  EXPECT_TRUE(fs::is_symlink(world_.root() / "link.env"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(world_.root() / "elsewhere.env")));
+}
+
 TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUnasked) {
   ASSERT_EQ(run("write sys rec/ ki2/"), 0);
   EXPECT_EQ(world_.contents("sashirok.env"),
