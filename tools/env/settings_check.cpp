@@ -22,6 +22,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/shift_jis.h"
+#include "platform/shown_text.h"
 
 namespace sashirok::settings_tool {
 
@@ -54,22 +55,9 @@ std::string_view setting_name(SettingsKey key) {
   return "nothing";
 }
 
-// Shift-JIS bytes for a person: UTF-8, control bytes written as \xNN.
-std::string shown(std::string_view sjis) {
-  std::string text;
-  for (const char byte : posix::sjis_to_utf8(sjis)) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == '\x7F') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      const auto value = static_cast<unsigned char>(byte);
-      text += "\\x";
-      text += kHex[value >> 4];
-      text += kHex[value & 0xF];
-    } else {
-      text += byte;
-    }
-  }
-  return text;
-}
+// Shift-JIS bytes for a person, in UTF-8: a control byte or a byte that is
+// no character shown escaped, so that a line cannot steer the terminal.
+std::string shown(std::string_view sjis) { return posix::sjis_to_utf8(platform::shown_sjis(sjis)); }
 
 std::string in_quotes(std::string_view sjis) {
   std::string text = "\"";
@@ -304,7 +292,8 @@ SettingsReport check_settings(const std::string& path) {
       opened && !same_entry(*opened, file_name)) {
     const FileBytes other = read_settings_file(*opened);
     if (other.refused) {
-      report.failure = "sashirok opens " + *opened + " for it, which " + other.failure;
+      report.failure =
+          "sashirok opens " + platform::shown_utf8(*opened) + " for it, which " + other.failure;
       return report;
     }
   }
@@ -351,7 +340,7 @@ std::string format_report(const SettingsReport& report) {
   const auto warn = [&text](std::string_view indent, const std::string& warning) {
     text.append(indent).append("warning: ").append(warning).append("\n");
   };
-  text += report.path + ":\n";
+  text += platform::shown_utf8(report.path) + ":\n";
   for (const std::string& warning : report.file_warnings) warn("  ", warning);
   if (!report.readable) {
     text += "  error: " + report.failure + "\n";
@@ -369,7 +358,7 @@ std::string format_report(const SettingsReport& report) {
   }
   for (const DirectoryReport& directory : report.directories) {
     text += "  " + std::string(setting_name(directory.key)) + ": " + in_quotes(directory.value);
-    if (!directory.found.empty()) text += " (" + directory.found + ")";
+    if (!directory.found.empty()) text += " (" + platform::shown_utf8(directory.found) + ")";
     text += "\n";
     for (const std::string& warning : directory.warnings) warn("    ", warning);
   }

@@ -313,6 +313,50 @@ TEST_F(SettingsCheck, TheProgramWritesNoFileThroughALinkNorIntoWhatIsNoRegularFi
   EXPECT_FALSE(fs::exists(fs::symlink_status(world_.root() / "elsewhere.env")));
 }
 
+// A byte that steers a terminal: a C0 control other than the line end, DEL,
+// or a C1 control in UTF-8.
+bool steers_a_terminal(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(SettingsCheck, TheProgramShowsTextFromOutsideEscaped) {
+  const std::string title = "x\033]0;OWNED\007";
+  const std::string shown_title = "x\\033]0;OWNED\\007";
+  world_.make_file("esc.env", kSys + "sys/\r\n" + kRec + "rec/\033[2J\r\n" + kKi2 +
+                                  "k\033[2Ji/\r\n\x1B]0;OWNED\x07 a remark\x7F\r\n");
+  fs::create_symlink("esc.env", world_.root() / title);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "no" + title}, {"no" + shown_title + ":\n  error: cannot be opened"}},
+      {{"check", "esc.env"},
+       {"sets the record directory to \"rec/\\033[2J\"", "KI2 directory: \"k\\033[2Ji/\"",
+        "line 4: \"\\033]0;OWNED\\007 a remark\\177\""}},
+      {{"write", "--file", title, "sys/", "rec/", "ki2/"},
+       {"sashirok-env: " + shown_title + " is a symbolic link"}},
+      {{"write", "--file", "new" + title, "sys/", "rec/", "ki2/"}, {"new" + shown_title + ":\n"}},
+      {{"write", "sys/", "r\033[2J", "ki2/"}, {"sashirok-env: r\\033[2J: does not fit"}},
+      {{"write", "--\033[2J"}, {"unknown option --\\033[2J"}},
+      {{"\033[2J"}, {"unknown command \\033[2J"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Ran ran = run_program(c.arguments);
+    EXPECT_FALSE(steers_a_terminal(ran.output)) << ::testing::PrintToString(ran.output);
+    for (const std::string& shown : c.shown)
+      EXPECT_TRUE(holds(ran.output, shown)) << ::testing::PrintToString(ran.output);
+  }
+}
+
 TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUnasked) {
   ASSERT_EQ(run("write sys rec/ ki2/"), 0);
   EXPECT_EQ(world_.contents("sashirok.env"),
