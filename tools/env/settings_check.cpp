@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -313,6 +311,7 @@ SettingsReport check_settings(const std::string& path) {
       // and a byte that ended it, bar the last line.
       taken += line.bytes.size() + 1;
       if (taken > kMaxSettingsFileSize + 1) {
+        run.channels.close_channels({kChannel}, Step::close_settings);
         report.failure = too_large_to_read();
         return report;
       }
