@@ -7,14 +7,14 @@
 // Exit status: 0 done (check: no warning), 1 warnings or a file that cannot
 // be written, 2 wrong use.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host_file.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/shown_text.h"
 #include "settings_check.h"
 #include "settings_writer.h"
 
@@ -51,6 +51,14 @@ constexpr std::string_view kHelp =
     "Exit status: 0 done without warnings, 1 warnings (or nothing written),\n"
     "2 wrong use.\n";
 
+// A typed word for a message, in the locale's codeset, with control bytes
+// and bytes that are no character escaped.
+std::string shown_typed(std::string_view word) {
+  std::optional<std::string> sjis = posix::utf8_to_sjis(word);
+  if (!sjis) sjis = posix::from_terminal(word);
+  return sjis ? posix::to_terminal(platform::shown_sjis(*sjis)) : platform::shown_utf8(word);
+}
+
 int wrong_use(std::string_view why) {
   if (!why.empty()) std::fprintf(stderr, "sashirok-env: %.*s\n", int(why.size()), why.data());
   std::fputs(std::string(kUsage).c_str(), stderr);
@@ -77,16 +85,16 @@ int write(const std::vector<std::string_view>& arguments) {
     } else if (argument.starts_with("--file=")) {
       path = std::string(argument.substr(7));
     } else if (argument.starts_with("-") && argument.size() > 1) {
-      return wrong_use("unknown option " + std::string(argument));
+      return wrong_use("unknown option " + shown_typed(argument));
     } else {
       // UTF-8 first, whatever the locale says (the C locale passes bytes on
       // unchanged), then the locale's own character set.
       std::optional<std::string> sjis = posix::utf8_to_sjis(argument);
       if (!sjis) sjis = posix::from_terminal(argument);
-      if (!sjis) return wrong_use(std::string(argument) + ": a character has no Shift-JIS form");
+      if (!sjis) return wrong_use(shown_typed(argument) + ": a character has no Shift-JIS form");
       const std::optional<std::string> value = settings_value(*sjis);
       if (!value) {
-        return wrong_use(std::string(argument) +
+        return wrong_use(shown_typed(argument) +
                          ": does not fit the 30 bytes of a settings value in Shift-JIS "
                          "(with its final /), or has blanks at its ends or control characters");
       }
@@ -94,18 +102,12 @@ int write(const std::vector<std::string_view>& arguments) {
     }
   }
   if (values.size() != 3) return wrong_use("write wants three directories");
-  std::error_code error;
-  if (!force && std::filesystem::exists(path, error)) {
-    std::fprintf(stderr, "sashirok-env: %s exists; --force replaces it\n", path.c_str());
+  const std::string failure =
+      write_settings_file(path, settings_file_bytes(values[0], values[1], values[2]), force);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "sashirok-env: %s %s\n", platform::shown_utf8(path).c_str(),
+                 failure.c_str());
     return kWarned;
-  }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << settings_file_bytes(values[0], values[1], values[2]);
-    if (!out.flush()) {
-      std::fprintf(stderr, "sashirok-env: %s cannot be written\n", path.c_str());
-      return kWarned;
-    }
   }
   return check(path);
 }
@@ -130,5 +132,5 @@ int main(int argc, char** argv) {
     if (rest.size() > 1) return wrong_use("check wants at most one file");
     return check(rest.empty() ? std::string("sashirok.env") : std::string(rest.front()));
   }
-  return wrong_use("unknown command " + std::string(verb));
+  return wrong_use("unknown command " + shown_typed(verb));
 }

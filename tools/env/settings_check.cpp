@@ -3,18 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "common/messages.h"
 #include "common/run.h"
 #include "common/run_failure.h"
+#include "host_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform.h"
 #include "platform/posix/host_names.h"
@@ -23,6 +20,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/shift_jis.h"
+#include "platform/shown_text.h"
 
 namespace sashirok::settings_tool {
 
@@ -55,22 +53,9 @@ std::string_view setting_name(SettingsKey key) {
   return "nothing";
 }
 
-// Shift-JIS bytes for a person: UTF-8, control bytes written as \xNN.
-std::string shown(std::string_view sjis) {
-  std::string text;
-  for (const char byte : posix::sjis_to_utf8(sjis)) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == '\x7F') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      const auto value = static_cast<unsigned char>(byte);
-      text += "\\x";
-      text += kHex[value >> 4];
-      text += kHex[value & 0xF];
-    } else {
-      text += byte;
-    }
-  }
-  return text;
-}
+// Shift-JIS bytes for a person, in UTF-8: a control byte or a byte that is
+// no character shown escaped, so that a line cannot steer the terminal.
+std::string shown(std::string_view sjis) { return posix::sjis_to_utf8(platform::shown_sjis(sjis)); }
 
 std::string in_quotes(std::string_view sjis) {
   std::string text = "\"";
@@ -228,6 +213,14 @@ class WorkingDirectory {
   bool failed_ = false;
 };
 
+// Both names lead to one file (or neither can be looked at).
+bool same_entry(const std::string& one, const std::string& other) {
+  struct stat first;
+  struct stat second;
+  if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return true;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) {
     report.file_warnings.push_back(
@@ -267,13 +260,12 @@ SettingsReport check_settings(const std::string& path) {
   report.path = path;
   for (std::size_t i = 0; i < kKeys.size(); ++i) report.directories[i].key = kKeys[i];
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    report.failure = std::string("cannot be opened: ") + std::strerror(errno);
+  const FileBytes file = read_settings_file(path);
+  if (!file.failure.empty()) {
+    report.failure = file.failure;
     return report;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  check_file_bytes(report, bytes);
+  check_file_bytes(report, file.bytes);
 
   const fs::path host_path(path);
   const std::string file_name = host_path.filename().string();
@@ -291,17 +283,38 @@ SettingsReport check_settings(const std::string& path) {
     report.failure = "its directory cannot be entered";
     return report;
   }
+  // The system finds the file by its 8.3 form, which may be another entry's
+  // (SASHIROK.ENV beside sashirok.env); its open would wait for a FIFO's
+  // writer, so that entry is looked at first too.
+  if (const std::optional<std::string> opened = posix::host_path(file_name);
+      opened && !same_entry(*opened, file_name)) {
+    const FileBytes other = read_settings_file(*opened);
+    if (other.refused) {
+      report.failure =
+          "sashirok opens " + platform::shown_utf8(*opened) + " for it, which " + other.failure;
+      return report;
+    }
+  }
   posix::PosixConsole console(-1, true);
   posix::PosixFileServices files;
   posix::PosixProcess process(console);
   Run run(platform::Platform{files, process, console}, process.version());
   try {
     run.channels.open_channel(file_name, kChannel, Direction::input, Step::open_settings);
+    std::size_t taken = 0;
     while (!run.channels.at_end(kChannel, Step::test_settings_end)) {
       LineReport line;
       line.number = static_cast<int>(report.lines.size()) + 1;
       line.bytes = read_line(run, kChannel, Step::read_settings_line);
       line.setting = take_settings_fields(run, line.bytes);
+      // A file that grew after it was read above: each line took its bytes
+      // and a byte that ended it, bar the last line.
+      taken += line.bytes.size() + 1;
+      if (taken > kMaxSettingsFileSize + 1) {
+        run.channels.close_channels({kChannel}, Step::close_settings);
+        report.failure = too_large_to_read();
+        return report;
+      }
       check_line(line);
       for (DirectoryReport& directory : report.directories) {
         if (directory.key == line.setting.key) {
@@ -326,7 +339,7 @@ std::string format_report(const SettingsReport& report) {
   const auto warn = [&text](std::string_view indent, const std::string& warning) {
     text.append(indent).append("warning: ").append(warning).append("\n");
   };
-  text += report.path + ":\n";
+  text += platform::shown_utf8(report.path) + ":\n";
   for (const std::string& warning : report.file_warnings) warn("  ", warning);
   if (!report.readable) {
     text += "  error: " + report.failure + "\n";
@@ -344,7 +357,7 @@ std::string format_report(const SettingsReport& report) {
   }
   for (const DirectoryReport& directory : report.directories) {
     text += "  " + std::string(setting_name(directory.key)) + ": " + in_quotes(directory.value);
-    if (!directory.found.empty()) text += " (" + directory.found + ")";
+    if (!directory.found.empty()) text += " (" + platform::shown_utf8(directory.found) + ")";
     text += "\n";
     for (const std::string& warning : directory.warnings) warn("    ", warning);
   }

@@ -41,7 +41,9 @@ struct SettingsReport {
 // from the file's own directory, where sashirok runs when it reads the file.
 SettingsReport check_settings(const std::string& path);
 
-// The report as lines of text, a warning under the line it is about.
+// The report as lines of text, a warning under the line it is about. What
+// came from outside (the file's name, its lines, host paths) is shown with
+// control bytes and bytes that are no character escaped.
 std::string format_report(const SettingsReport& report);
 
 }  // namespace sashirok::settings_tool

@@ -1,13 +1,20 @@
 #include "settings_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host_file.h"
 #include "platform/posix/posix_test_support.h"
 #include "settings_writer.h"
 
@@ -163,6 +170,191 @@ int run(const std::string& arguments, const std::string& environment = "") {
       "env " + environment + " " + SASHIROK_ENV_PROGRAM + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a run of the program came to.
+struct Ran {
+  int status = -1;     // its exit status; -1 when a signal ended it
+  bool stuck = false;  // ended by the guard below
+  std::string output;  // standard output and standard error, as they came
+};
+
+// The program with `arguments`, in the working directory. A run that waits
+// or reads for ever is ended after 10 seconds, or 2 seconds of processor
+// time, so that it fails instead of hanging the tests.
+Ran run_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{SASHIROK_ENV_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  Ran ran;
+  int output[2];
+  if (::pipe(output) != 0) return ran;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ::dup2(nothing, 0);
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    ::close(output[0]);
+    const rlimit cpu{2, 2};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::alarm(10);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    ran.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(output[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+  ran.stuck = WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU);
+  return ran;
+}
+
+bool holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(SettingsCheck, TheProgramRefusesToCheckWhatIsNoRegularFileOrTooLarge) {
+  const std::string good = kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  fs::create_directories(world_.root() / "dir.env");
+  ASSERT_EQ(::mkfifo((world_.root() / "fifo.env").c_str(), 0600), 0);
+  // A sparse file: large, and nothing on the disk.
+  world_.make_file("large.env", good);
+  fs::resize_file(world_.root() / "large.env", 64 << 20);
+  struct Case {
+    std::string file;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"dir.env", "is a directory, not a regular file"},
+      {"fifo.env", "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a character device, not a regular file"},
+      {"large.env", "is too large: a settings file holds at most 1 MiB (1048576 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Ran ran = run_program({"check", c.file});
+    EXPECT_FALSE(ran.stuck);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(holds(ran.output, c.file + ":\n  error: " + c.why)) << ran.output;
+  }
+}
+
+TEST_F(SettingsCheck, ReadsAFileUpToTheMostASettingsFileHolds) {
+  const std::string good = kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  // Remark lines of 1,000 bytes each before the settings, to the byte.
+  std::string bytes;
+  const std::string remark = std::string(998, 'x') + "\r\n";
+  while (bytes.size() + remark.size() + good.size() <= kMaxSettingsFileSize) bytes += remark;
+  bytes += std::string(kMaxSettingsFileSize - bytes.size() - good.size() - 2, 'y') + "\r\n";
+  bytes += good;
+  ASSERT_EQ(bytes.size(), kMaxSettingsFileSize);
+  SettingsReport report = check(bytes);
+  EXPECT_EQ(report.warning_count(), 0) << report.failure;
+  EXPECT_EQ(report.directories[2].value, "ki2/");
+  report = check(bytes + "z");
+  EXPECT_FALSE(report.readable);
+  EXPECT_EQ(report.failure, too_large_to_read());
+}
+
+// sashirok finds the file by its 8.3 form, and of two entries of one form
+// takes the one named as the form is: here a FIFO beside the file named.
+TEST_F(SettingsCheck, TheProgramDoesNotWaitForAFifoThatTheSystemWouldOpen) {
+  world_.make_file("cfg/sashirok.env", kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n");
+  ASSERT_EQ(::mkfifo((world_.root() / "cfg/SASHIROK.ENV").c_str(), 0600), 0);
+  const Ran ran = run_program({"check", "cfg/sashirok.env"});
+  EXPECT_FALSE(ran.stuck);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_TRUE(holds(ran.output, "sashirok opens " + (world_.root() / "cfg/SASHIROK.ENV").string() +
+                                    " for it, which is a FIFO, not a regular file"))
+      << ran.output;
+}
+
+TEST_F(SettingsCheck, TheProgramWritesNoFileThroughALinkNorIntoWhatIsNoRegularFile) {
+  world_.make_file("target.env", "kept");
+  fs::create_symlink("target.env", world_.root() / "link.env");
+  fs::create_symlink("elsewhere.env", world_.root() / "dangling.env");
+  ASSERT_EQ(::mkfifo((world_.root() / "fifo.env").c_str(), 0600), 0);
+  fs::create_directories(world_.root() / "dir.env");
+  struct Case {
+    std::string file;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"link.env", "is a symbolic link: nothing is written through a link"},
+      {"dangling.env", "is a symbolic link: nothing is written through a link"},
+      {"fifo.env", "is a FIFO, not a regular file"},
+      {"dir.env", "is a directory, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(c.file + (force ? " with --force" : ""));
+      std::vector<std::string> arguments = {"write", "--file", c.file, "sys/", "rec/", "ki2/"};
+      if (force) arguments.insert(arguments.begin() + 1, "--force");
+      const Ran ran = run_program(arguments);
+      EXPECT_FALSE(ran.stuck);
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.output, "sashirok-env: " + c.file + " " + c.why + "\n");
+    }
+  }
+  EXPECT_EQ(world_.contents("target.env"), "kept");
+  EXPECT_TRUE(fs::is_symlink(world_.root() / "link.env"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(world_.root() / "elsewhere.env")));
+}
+
+// A byte that steers a terminal: a C0 control other than the line end, DEL,
+// or a C1 control in UTF-8.
+bool steers_a_terminal(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(SettingsCheck, TheProgramShowsTextFromOutsideEscaped) {
+  const std::string title = "x\033]0;OWNED\007";
+  const std::string shown_title = "x\\033]0;OWNED\\007";
+  world_.make_file("esc.env", kSys + "sys/\r\n" + kRec + "rec/\033[2J\r\n" + kKi2 +
+                                  "k\033[2Ji/\r\n\x1B]0;OWNED\x07 a remark\x7F\r\n");
+  fs::create_symlink("esc.env", world_.root() / title);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "no" + title}, {"no" + shown_title + ":\n  error: cannot be opened"}},
+      {{"check", "esc.env"},
+       {"sets the record directory to \"rec/\\033[2J\"", "KI2 directory: \"k\\033[2Ji/\"",
+        "line 4: \"\\033]0;OWNED\\007 a remark\\177\""}},
+      {{"write", "--file", title, "sys/", "rec/", "ki2/"},
+       {"sashirok-env: " + shown_title + " is a symbolic link"}},
+      {{"write", "--file", "new" + title, "sys/", "rec/", "ki2/"}, {"new" + shown_title + ":\n"}},
+      {{"write", "sys/", "r\033[2J", "ki2/"}, {"sashirok-env: r\\033[2J: does not fit"}},
+      {{"write", "--\033[2J"}, {"unknown option --\\033[2J"}},
+      {{"\033[2J"}, {"unknown command \\033[2J"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Ran ran = run_program(c.arguments);
+    EXPECT_FALSE(steers_a_terminal(ran.output)) << ::testing::PrintToString(ran.output);
+    for (const std::string& shown : c.shown)
+      EXPECT_TRUE(holds(ran.output, shown)) << ::testing::PrintToString(ran.output);
+  }
 }
 
 TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUnasked) {
