@@ -119,7 +119,7 @@ class Batch {
       while (!exhausted && busy < jobs_) {
         signals_.poll();
         if (end_signal != 0) break;
-        std::optional<std::variant<Record, Refusal>> item = source_.next();
+        std::optional<RecordItem> item = source_.next();
         if (!item) {
           exhausted = true;
           reporter_.set_total(reporter_.done() + busy);
@@ -129,6 +129,15 @@ class Batch {
           ++failed_;
           reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
                         "\n");
+          reporter_.record_done();
+          continue;
+        }
+        if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
+          // Not routine, as an existing KI2 record is: said unless -q.
+          ++skipped_;
+          if (!options_.quiet)
+            reporter_.say("sashirok-batch: " + skipped->path + ": skipped, " + skipped->reason +
+                          "\n");
           reporter_.record_done();
           continue;
         }

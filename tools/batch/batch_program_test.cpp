@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +288,25 @@ TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
   EXPECT_TRUE(fs::exists(root_ / "games/a.ki2"));
   EXPECT_TRUE(fs::exists(root_ / "games/z.ki2"));
   EXPECT_FALSE(fs::exists(root_ / "games/壊れた 棋譜.ki2"));
+}
+
+TEST_F(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSkipped) {
+  fs::create_directories(root_ / "games");
+  fs::create_symlink("nowhere.kif", root_ / "games/dangling.kif");
+  fs::create_symlink("loop.kif", root_ / "games/loop.kif");
+  ASSERT_EQ(::mkfifo((root_ / "games/fifo.kif").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", root_ / "games/device.csa");
+  Outcome outcome = batch({"games"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  const std::string& said = outcome.standard_error;
+  for (const char* line :
+       {"games/dangling.kif: skipped, a symbolic link that leads to no file (No such file",
+        "games/loop.kif: skipped, a symbolic link that leads to no file (Too many levels",
+        "games/fifo.kif: skipped, not a regular file (a FIFO)\n",
+        "games/device.csa: skipped, not a regular file (a device)\n",
+        "0 converted, 0 failed, 4 skipped\n"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+  EXPECT_EQ(batch({"-q", "games"}).standard_error, "");
 }
 
 TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
