@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -93,13 +94,16 @@ class Signals {
 struct Running {
   pid_t pid = -1;
   Record record;
+  // Another conversion ran beside it at some time.
+  bool shared = false;
 };
 
 class Batch {
  public:
-  Batch(const Options& options, const Companions& companions)
+  Batch(const Options& options, const Companions& companions, ForkCall fork_call)
       : options_(options),
         companions_(companions),
+        fork_call_(fork_call),
         source_(options.paths, options.recursive, options.output_directory),
         reporter_(!options.quiet && ::isatty(STDERR_FILENO) == 1,
                   RecordSource::count(options.paths, options.recursive)),
@@ -108,6 +112,7 @@ class Batch {
     ::umask(mask);
     mode_ = 0666 & ~mask;
     jobs_ = options.jobs != 0 ? options.jobs : processors();
+    limit_ = jobs_;
   }
 
   int run() {
@@ -116,37 +121,28 @@ class Batch {
     bool exhausted = false;
     std::size_t busy = 0;
     for (;;) {
-      while (!exhausted && busy < jobs_) {
+      while (!exhausted && busy < limit_) {
         signals_.poll();
         if (end_signal != 0) break;
-        std::optional<RecordItem> item = source_.next();
-        if (!item) {
-          exhausted = true;
-          reporter_.set_total(reporter_.done() + busy);
-          break;
-        }
-        if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
-          ++failed_;
-          reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
-                        "\n");
-          reporter_.record_done();
-          continue;
-        }
-        if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
-          // Not routine, as an existing KI2 record is: said unless -q.
-          ++skipped_;
-          if (!options_.quiet)
-            reporter_.say("sashirok-batch: " + skipped->path + ": skipped, " + skipped->reason +
-                          "\n");
-          reporter_.record_done();
-          continue;
-        }
-        Record& record = std::get<Record>(*item);
-        if (!to_convert(record)) continue;
+        if (waiting_.empty())
+          if (std::optional<Record> record = next_record(exhausted, busy))
+            waiting_.push_back(std::move(*record));
+        if (waiting_.empty()) continue;
         if (!place_ && !make_place()) return kSomeFailed;
         unsigned free = 0;
         while (running_[free].pid > 0) ++free;
-        if (start(std::move(record), free)) ++busy;
+        switch (start(waiting_.front(), free, busy)) {
+          case Start::started:
+            ++busy;
+            waiting_.pop_front();
+            break;
+          case Start::failed:
+            waiting_.pop_front();
+            break;
+          case Start::out_of_processes:
+            limit_ = busy;
+            break;
+        }
       }
       if (end_signal != 0) stop(busy);
       if (busy == 0) break;
@@ -161,7 +157,7 @@ class Batch {
         if (running_[index].pid != pid) continue;
         running_[index].pid = -1;
         --busy;
-        finish(index, status);
+        finish(index, status, busy);
       }
     }
     reporter_.finish();
@@ -174,6 +170,36 @@ class Batch {
   static unsigned processors() {
     const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
     return count < 1 ? 1 : static_cast<unsigned>(std::min<long>(count, kMaxJobs));
+  }
+
+  // The next record to convert from the source, with the refusals and
+  // skipped entries before it reported; nothing when there was none to
+  // convert, with `exhausted` set after the last.
+  std::optional<Record> next_record(bool& exhausted, std::size_t busy) {
+    std::optional<RecordItem> item = source_.next();
+    if (!item) {
+      exhausted = true;
+      reporter_.set_total(reporter_.done() + busy);
+      return std::nullopt;
+    }
+    if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
+      ++failed_;
+      reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
+                    "\n");
+      reporter_.record_done();
+      return std::nullopt;
+    }
+    if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
+      // Not routine, as an existing KI2 record is: said unless -q.
+      ++skipped_;
+      if (!options_.quiet)
+        reporter_.say("sashirok-batch: " + skipped->path + ": skipped, " + skipped->reason + "\n");
+      reporter_.record_done();
+      return std::nullopt;
+    }
+    Record& record = std::get<Record>(*item);
+    if (!to_convert(record)) return std::nullopt;
+    return std::move(record);
   }
 
   // Whether the record is to be converted; an existing KI2 record is skipped.
@@ -206,12 +232,17 @@ class Batch {
     return true;
   }
 
-  bool start(Record record, unsigned world_index) {
+  enum class Start { started, failed, out_of_processes };
+
+  // Starts the conversion of `record` in world `world_index`, taking the
+  // record when it starts. When no process is to be had while `busy`
+  // conversions run, the record is kept for when one of them has ended.
+  Start start(Record& record, unsigned world_index, std::size_t busy) {
     std::string error;
     if (!made_[world_index]) {
       if (!place_->make_world(world_index, companions_.fumenout, error)) {
         fail(record, {error}, {});
-        return false;
+        return Start::failed;
       }
       made_[world_index] = true;
     }
@@ -220,23 +251,28 @@ class Batch {
     const std::string absolute = record.path[0] == '/' ? record.path : cwd() + "/" + record.path;
     if (::symlink(absolute.c_str(), link.c_str()) != 0) {
       fail(record, {link + ": " + std::strerror(errno)}, {});
-      return false;
+      return Start::failed;
     }
     const RunFiles files{world, place_->standard_input(), place_->standard_output(world_index),
                          place_->standard_error(world_index)};
     int spawn_error = 0;
-    const pid_t pid =
-        start_sashirok(companions_.sashirok, environment_, files, signals_.original(), spawn_error);
+    const pid_t pid = start_sashirok(companions_.sashirok, environment_, files, signals_.original(),
+                                     spawn_error, fork_call_);
     if (pid < 0) {
       place_->clean_world(world_index);
+      if (spawn_error == EAGAIN && busy > 0) return Start::out_of_processes;
       fail(record, {"cannot start sashirok: " + std::string(std::strerror(spawn_error))}, {});
-      return false;
+      return Start::failed;
     }
-    running_[world_index] = Running{pid, std::move(record)};
-    return true;
+    for (Running& other : running_)
+      if (other.pid > 0) other.shared = true;
+    running_[world_index] = Running{pid, std::move(record), busy > 0};
+    return Start::started;
   }
 
-  void finish(unsigned world_index, int status) {
+  // The end of the conversion in world `world_index`, with `others` still
+  // running.
+  void finish(unsigned world_index, int status, std::size_t others) {
     const Record& record = running_[world_index].record;
     const std::string world = place_->world(world_index);
     const std::string ki2 = world + "/" + kWorldKi2;
@@ -245,6 +281,14 @@ class Batch {
     const Verdict verdict =
         judge_run(status, written, read_file(place_->standard_output(world_index)),
                   read_file(place_->standard_error(world_index)), world, record.path);
+    if (!verdict.converted && verdict.short_of_memory && running_[world_index].shared) {
+      // sashirok found no process for its command while other runs held
+      // some: the record is tried again, and fewer run at a time from now.
+      place_->clean_world(world_index);
+      waiting_.push_front(std::move(running_[world_index].record));
+      limit_ = std::max<std::size_t>(1, std::min(limit_ - 1, others));
+      return;
+    }
     if (!verdict.converted) {
       fail(record, verdict.reasons, verdict.tool_lines);
     } else {
@@ -353,6 +397,7 @@ class Batch {
 
   const Options& options_;
   const Companions& companions_;
+  ForkCall fork_call_;
   RecordSource source_;
   // Counted before the end signals are held back: until then nothing needs
   // cleaning up, and CTRL+C stops a long count at once.
@@ -361,9 +406,13 @@ class Batch {
   std::vector<std::string> environment_;
   mode_t mode_ = 0644;
   unsigned jobs_ = 1;
+  // Conversions at a time: the jobs, or fewer once processes ran out with
+  // that many running, for the rest of the batch.
+  std::size_t limit_ = 1;
   std::unique_ptr<WorldPlace> place_;
   std::vector<bool> made_;
   std::vector<Running> running_;
+  std::deque<Record> waiting_;  // taken from the source, not yet started
   std::string cwd_;
   std::size_t converted_ = 0;
   std::size_t failed_ = 0;
@@ -372,8 +421,8 @@ class Batch {
 
 }  // namespace
 
-int run_batch(const Options& options, const Companions& companions) {
-  Batch batch(options, companions);
+int run_batch(const Options& options, const Companions& companions, ForkCall fork_call) {
+  Batch batch(options, companions, fork_call);
   return batch.run();
 }
 

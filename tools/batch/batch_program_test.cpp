@@ -122,6 +122,21 @@ class BatchProgram : public ::testing::Test {
     return read_file(world / "ki2/GAME.KI2");
   }
 
+  // The batch converter in a tree of its own under the root, beside the real
+  // sashirok, command and fumenout, or a shell script in place of one of
+  // them; the converter's path.
+  std::string tree_with(const std::string& program, const std::string& script) const {
+    const fs::path bin = SASHIROK_BIN_DIR;
+    const fs::path tree = root_ / "tree";
+    fs::create_directories(tree);
+    for (const char* name : {"sashirok", "command", "fumenout"})
+      if (name != program) fs::copy_file(bin / name, tree / name);
+    write_file(tree / program, "#!/bin/sh\n" + script);
+    fs::permissions(tree / program, fs::perms::owner_all, fs::perm_options::add);
+    fs::copy_file(BATCH_PROGRAM, tree / "sashirok-batch");
+    return (tree / "sashirok-batch").string();
+  }
+
   // Every file below `directory`, relative, sorted.
   static std::vector<std::string> files_under(const fs::path& directory) {
     std::vector<std::string> files;
@@ -410,19 +425,44 @@ std::string in_charset(const std::string& utf8, const char* charset) {
 TEST_F(BatchProgram, TheHelpersGetTheStandardStreamsAndNothingElse) {
   if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "the host does not list descriptors";
   write_file(root_ / "g.kif", read_file(kGame1));
-  const fs::path bin = SASHIROK_BIN_DIR;
-  const fs::path tree = root_ / "tree";
-  fs::create_directories(tree);
-  for (const char* program : {"sashirok", "command"}) fs::copy_file(bin / program, tree / program);
-  fs::copy_file(BATCH_PROGRAM, tree / "sashirok-batch");
   // A host tool that lists its descriptors and writes no listing.
-  write_file(tree / "fumenout",
-             "#!/bin/sh\nls /proc/self/fd > '" + (root_ / "fds").string() + "'\nexit 1\n");
-  fs::permissions(tree / "fumenout", fs::perms::owner_all, fs::perm_options::add);
-  const Outcome outcome = batch({"g.kif"}, {}, (tree / "sashirok-batch").string());
+  const std::string program =
+      tree_with("fumenout", "ls /proc/self/fd > '" + (root_ / "fds").string() + "'\nexit 1\n");
+  const Outcome outcome = batch({"g.kif"}, {}, program);
   EXPECT_EQ(outcome.status, 1);
   // 3 is the listing of descriptors itself.
   EXPECT_EQ(read_file(root_ / "fds"), "0\n1\n2\n3\n");
+}
+
+TEST_F(BatchProgram, ARunThatFoundNoProcessForItsCommandBesideOthersIsTriedAgain) {
+  for (const char* name : {"a.kif", "b.kif", "c.kif"}) write_file(root_ / name, read_file(kGame1));
+  // sashirok's report when its command could not be started for want of
+  // processes: メモリが足りません(ERR=7).
+  write_file(root_ / "report",
+             "\r\n\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
+             "(ERR=7)\r\n");
+  // The first run of the two that start at once gets that report, the
+  // others run the real sashirok.
+  const std::string program =
+      tree_with("sashirok", "if mkdir '" + (root_ / "once").string() + "' 2>/dev/null; then cat '" +
+                                (root_ / "report").string() + "'; exit 0; fi\nexec '" +
+                                SASHIROK_PROGRAM + "'\n");
+  Outcome outcome = batch({"-j", "2", "a.kif", "b.kif", "c.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("3 converted, 0 failed"), std::string::npos)
+      << outcome.standard_error;
+  for (const char* name : {"a.ki2", "b.ki2", "c.ki2"})
+    EXPECT_EQ(read_file(root_ / name), by_hand(kGame1));
+  EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+
+  // A run alone has nobody to wait for: the record fails with the report.
+  fs::remove(root_ / "a.ki2");
+  fs::remove(root_ / "once");
+  outcome = batch({"-j", "2", "a.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: a.kif: メモリが足りません(ERR=7)\n"
+            "sashirok-batch: 0 converted, 1 failed, 0 skipped\n");
 }
 
 TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
