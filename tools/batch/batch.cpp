@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,19 @@ class Signals {
   }
 
   const sigset_t& original() const { return original_; }
-  void wait() const { ::sigsuspend(&waiting_); }
+  // Until a signal comes, or `deadline` passes when there is one.
+  void wait(std::optional<std::chrono::steady_clock::time_point> deadline) const {
+    if (!deadline) {
+      ::sigsuspend(&waiting_);
+      return;
+    }
+    const auto left = *deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero()) return;
+    const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(left_ns / 1'000'000'000),
+                           static_cast<long>(left_ns % 1'000'000'000)};
+    ::pselect(0, nullptr, nullptr, nullptr, &timeout, &waiting_);
+  }
   // Lets a signal that came meanwhile be handled, for loops that do not wait
   // (a long run of skipped records).
   void poll() const {
@@ -96,6 +109,9 @@ struct Running {
   Record record;
   // Another conversion ran beside it at some time.
   bool shared = false;
+  // When the time limit ends it, if there is one; and whether it did.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  bool timed_out = false;
 };
 
 class Batch {
@@ -149,7 +165,7 @@ class Batch {
       int status = 0;
       const pid_t pid = ::waitpid(-1, &status, WNOHANG);
       if (pid == 0 || (pid < 0 && errno == EINTR)) {
-        signals_.wait();
+        signals_.wait(end_late_runs());
         continue;
       }
       if (pid < 0) break;
@@ -266,8 +282,29 @@ class Batch {
     }
     for (Running& other : running_)
       if (other.pid > 0) other.shared = true;
-    running_[world_index] = Running{pid, std::move(record), busy > 0};
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (options_.timeout_s != 0)
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.timeout_s);
+    running_[world_index] = Running{pid, std::move(record), busy > 0, deadline, false};
     return Start::started;
+  }
+
+  // Ends each conversion that ran past the time limit, all of its processes
+  // at once: nothing of it is worth keeping, and a program that hangs may
+  // take no other signal. The next time limit to end, if any.
+  std::optional<std::chrono::steady_clock::time_point> end_late_runs() {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (Running& child : running_) {
+      if (child.pid <= 0 || child.timed_out || !child.deadline) continue;
+      if (now >= *child.deadline) {
+        ::kill(-child.pid, SIGKILL);
+        child.timed_out = true;
+      } else if (!next || *child.deadline < *next) {
+        next = child.deadline;
+      }
+    }
+    return next;
   }
 
   // The end of the conversion in world `world_index`, with `others` still
@@ -281,6 +318,12 @@ class Batch {
     const Verdict verdict =
         judge_run(status, written, read_file(place_->standard_output(world_index)),
                   read_file(place_->standard_error(world_index)), world, record.path);
+    if (running_[world_index].timed_out) {
+      fail(record, {"timed out after " + std::to_string(options_.timeout_s) + " s"},
+           verdict.tool_lines);
+      place_->clean_world(world_index);
+      return;
+    }
     if (!verdict.converted && verdict.short_of_memory && running_[world_index].shared) {
       // sashirok found no process for its command while other runs held
       // some: the record is tried again, and fewer run at a time from now.

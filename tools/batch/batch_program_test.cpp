@@ -465,6 +465,38 @@ TEST_F(BatchProgram, ARunThatFoundNoProcessForItsCommandBesideOthersIsTriedAgain
             "sashirok-batch: 0 converted, 1 failed, 0 skipped\n");
 }
 
+// Whether process `pid` has ended (a zombie that nobody waits for counts).
+bool has_ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && line.compare(paren, 3, ") Z") == 0;
+}
+
+TEST_F(BatchProgram, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
+  for (const char* name : {"a.kif", "hangs.kif", "z.kif"})
+    write_file(root_ / name, read_file(kGame1));
+  // A host tool that hangs on one record, as on a read that never returns.
+  const std::string program =
+      tree_with("fumenout", "case \"$(readlink BATCHREC.kif)\" in *hangs.kif) echo $$ > '" +
+                                (root_ / "hung").string() + "'; exec sleep 600;; esac\nexec '" +
+                                SASHIROK_BIN_DIR + "/fumenout' \"$@\"\n");
+  const Outcome outcome =
+      batch({"-j", "1", "--timeout=1", "a.kif", "hangs.kif", "z.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: hangs.kif: timed out after 1 s\n"
+            "sashirok-batch: 2 converted, 1 failed, 0 skipped\n");
+  // The one world served the records after it.
+  EXPECT_EQ(read_file(root_ / "z.ki2"), by_hand(kGame1));
+  EXPECT_FALSE(fs::exists(root_ / "hangs.ki2"));
+  EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+  const pid_t hung = std::stoi(read_file(root_ / "hung"));
+  EXPECT_TRUE(has_ended(hung)) << hung;
+}
+
 TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
   // A locale of its own, made from the host's locale sources where they are.
   const fs::path locales = root_ / "locales";
