@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "placement.h"
+#include "platform/shown_text.h"
 #include "private_world.h"
 #include "record_list.h"
 #include "reporter.h"
@@ -36,6 +37,14 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t end_signal = 0;
+
+// One line of a message of the batch. Names, paths and what the programs
+// said come from outside: the whole line is shown escaped (the batch's own
+// words have nothing to escape), so that none of it can steer the terminal
+// or split the line.
+std::string said(const std::string& text) {
+  return platform::shown_utf8("sashirok-batch: " + text) + "\n";
+}
 
 extern "C" void on_end_signal(int signal) {
   if (end_signal == 0) end_signal = signal;
@@ -200,16 +209,14 @@ class Batch {
     }
     if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
       ++failed_;
-      reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
-                    "\n");
+      reporter_.say(said(refusal->path + ": " + refusal->reason));
       reporter_.record_done();
       return std::nullopt;
     }
     if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
       // Not routine, as an existing KI2 record is: said unless -q.
       ++skipped_;
-      if (!options_.quiet)
-        reporter_.say("sashirok-batch: " + skipped->path + ": skipped, " + skipped->reason + "\n");
+      if (!options_.quiet) reporter_.say(said(skipped->path + ": skipped, " + skipped->reason));
       reporter_.record_done();
       return std::nullopt;
     }
@@ -229,7 +236,7 @@ class Batch {
   void skip(const Record& record) {
     ++skipped_;
     if (options_.verbose)
-      reporter_.say("sashirok-batch: " + record.path + ": skipped, " + record.output + " exists\n");
+      reporter_.say(said(record.path + ": skipped, " + record.output + " exists"));
     reporter_.record_done();
   }
 
@@ -238,13 +245,12 @@ class Batch {
     place_ = WorldPlace::make(world_place_candidates(), jobs_, why);
     if (!place_) {
       reporter_.finish();
-      reporter_.say("sashirok-batch: no directory for the temporary worlds (" + why +
-                    "); set TMPDIR to a directory with short names, such as /tmp\n");
+      reporter_.say(said("no directory for the temporary worlds (" + why +
+                         "); set TMPDIR to a directory with short names, such as /tmp"));
       return false;
     }
     if (options_.verbose && place_->parent() != world_place_candidates().front())
-      reporter_.say("sashirok-batch: temporary worlds under " + place_->parent() + " (" + why +
-                    ")\n");
+      reporter_.say(said("temporary worlds under " + place_->parent() + " (" + why + ")"));
     return true;
   }
 
@@ -354,10 +360,9 @@ class Batch {
   void converted(const Record& record, const std::vector<std::string>& tool_lines) {
     ++converted_;
     if (!options_.quiet && !tool_lines.empty())
-      reporter_.say("sashirok-batch: " + record.path + ": converted with a warning\n" +
-                    indented(tool_lines));
+      reporter_.say(said(record.path + ": converted with a warning") + indented(tool_lines));
     else if (options_.verbose)
-      reporter_.say("sashirok-batch: " + record.path + " -> " + record.output + "\n");
+      reporter_.say(said(record.path + " -> " + record.output));
     reporter_.record_done();
   }
 
@@ -365,15 +370,14 @@ class Batch {
             const std::vector<std::string>& tool_lines) {
     ++failed_;
     std::string text;
-    for (const std::string& reason : reasons)
-      text += "sashirok-batch: " + record.path + ": " + reason + "\n";
+    for (const std::string& reason : reasons) text += said(record.path + ": " + reason);
     reporter_.say(text + indented(tool_lines));
     reporter_.record_done();
   }
 
   static std::string indented(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += "  " + line + "\n";
+    for (const std::string& line : lines) text += "  " + platform::shown_utf8(line) + "\n";
     return text;
   }
 

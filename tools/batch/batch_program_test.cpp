@@ -20,12 +20,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host_text.h"
+#include "platform/utf8.h"
 
 namespace sashirok::batch {
 namespace {
@@ -324,6 +326,43 @@ TEST_F(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSk
   EXPECT_EQ(batch({"-q", "games"}).standard_error, "");
 }
 
+TEST_F(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
+  // A record name that would retitle the terminal and clear it, whose broken
+  // move line holds the same bytes (fumenout quotes the line); a name that is
+  // no UTF-8; a name with a newline.
+  const std::string controls = "\x1B]0;OWNED\x07\x1B[2J";
+  const std::string shown = "\\033]0;OWNED\\007\\033[2J";
+  std::string broken = read_file(kGame1);
+  const std::size_t at = broken.find("(26)");
+  ASSERT_NE(at, std::string::npos);
+  broken.replace(at, 4, "(99)" + controls);
+  const int line = 1 + static_cast<int>(std::count(broken.begin(), broken.begin() + at, '\n'));
+  write_file(root_ / "games" / ("x" + controls + ".kif"), broken);
+  write_file(root_ / "games/bad\x80name.kif", read_file(kGame1));
+  write_file(root_ / "games/new\nline.kif", read_file(kGame1));
+
+  const Outcome outcome = batch({"-v", "games"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string& said = outcome.standard_error;
+  EXPECT_TRUE(utf8::is_well_formed(said)) << said;
+  for (const char byte : said)
+    EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F))
+        << static_cast<int>(byte) << " in " << said;
+  for (const std::string& expected : {
+           "sashirok-batch: games/x" + shown + ".kif: ファイルが見つかりません(ERR=53)\n",
+           "games/x" + shown + ".kif:" + std::to_string(line),
+           std::string("sashirok-batch: games/bad\\x80name.kif -> games/bad\\x80name.ki2\n"),
+           std::string("sashirok-batch: games/new\\012line.kif -> games/new\\012line.ki2\n"),
+       })
+    EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+  // Every line is one of the batch's own, or a program's line under it.
+  std::istringstream lines(said);
+  for (std::string text; std::getline(lines, text);)
+    EXPECT_TRUE(text.rfind("sashirok-batch: ", 0) == 0 || text.rfind("  ", 0) == 0) << text;
+  EXPECT_TRUE(fs::exists(root_ / "games/bad\x80name.ki2"));
+  EXPECT_TRUE(fs::exists(root_ / "games/new\nline.ki2"));
+}
+
 TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
   write_file(root_ / "games/sub/a.kif", read_file(kGame1));
   write_file(root_ / "games/b.csa", read_file(kGame2));
@@ -536,6 +575,7 @@ TEST_F(BatchProgram, CommandLine) {
       {{"--jobs=many", "x"}, 2, "--jobs needs a number"},
       {{"-o"}, 2, "-o needs a value"},
       {{"--bogus", "x"}, 2, "unknown option '--bogus'"},
+      {{"--\x1B[2J", "x"}, 2, "unknown option '--\\033[2J'"},
       {{"-q", "-v", "x"}, 2, "exclude each other"},
       {{"x.kif"}, 1, "x.kif: "},
   };

@@ -13,6 +13,7 @@
 #include "locale_text.h"
 #include "options.h"
 #include "platform/posix/executable_path.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
-    print(stderr, "sashirok-batch: " + error + "\nTry 'sashirok-batch --help' for more.\n");
+    print(stderr, "sashirok-batch: " + sashirok::platform::shown_utf8(error) +
+                      "\nTry 'sashirok-batch --help' for more.\n");
     return kUsageError;
   }
   if (options->help) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   const std::string own_directory = self ? self->substr(0, self->rfind('/')) : std::string(".");
   const std::optional<Companions> companions = find_companions(own_directory, error);
   if (!companions) {
-    print(stderr, "sashirok-batch: " + error + "\n");
+    print(stderr, "sashirok-batch: " + sashirok::platform::shown_utf8(error) + "\n");
     return kSomeFailed;
   }
   return run_batch(*options, *companions);
