@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <variant>
 
 #include "placement.h"
+#include "platform/shown_text.h"
 #include "private_world.h"
 #include "record_list.h"
 #include "reporter.h"
@@ -34,6 +37,14 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t end_signal = 0;
+
+// One line of a message of the batch. Names, paths and what the programs
+// said come from outside: the whole line is shown escaped (the batch's own
+// words have nothing to escape), so that none of it can steer the terminal
+// or split the line.
+std::string said(const std::string& text) {
+  return platform::shown_utf8("sashirok-batch: " + text) + "\n";
+}
 
 extern "C" void on_end_signal(int signal) {
   if (end_signal == 0) end_signal = signal;
@@ -65,7 +76,19 @@ class Signals {
   }
 
   const sigset_t& original() const { return original_; }
-  void wait() const { ::sigsuspend(&waiting_); }
+  // Until a signal comes, or `deadline` passes when there is one.
+  void wait(std::optional<std::chrono::steady_clock::time_point> deadline) const {
+    if (!deadline) {
+      ::sigsuspend(&waiting_);
+      return;
+    }
+    const auto left = *deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero()) return;
+    const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(left_ns / 1'000'000'000),
+                           static_cast<long>(left_ns % 1'000'000'000)};
+    ::pselect(0, nullptr, nullptr, nullptr, &timeout, &waiting_);
+  }
   // Lets a signal that came meanwhile be handled, for loops that do not wait
   // (a long run of skipped records).
   void poll() const {
@@ -93,13 +116,19 @@ class Signals {
 struct Running {
   pid_t pid = -1;
   Record record;
+  // Another conversion ran beside it at some time.
+  bool shared = false;
+  // When the time limit ends it, if there is one; and whether it did.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  bool timed_out = false;
 };
 
 class Batch {
  public:
-  Batch(const Options& options, const Companions& companions)
+  Batch(const Options& options, const Companions& companions, ForkCall fork_call)
       : options_(options),
         companions_(companions),
+        fork_call_(fork_call),
         source_(options.paths, options.recursive, options.output_directory),
         reporter_(!options.quiet && ::isatty(STDERR_FILENO) == 1,
                   RecordSource::count(options.paths, options.recursive)),
@@ -108,6 +137,7 @@ class Batch {
     ::umask(mask);
     mode_ = 0666 & ~mask;
     jobs_ = options.jobs != 0 ? options.jobs : processors();
+    limit_ = jobs_;
   }
 
   int run() {
@@ -116,35 +146,35 @@ class Batch {
     bool exhausted = false;
     std::size_t busy = 0;
     for (;;) {
-      while (!exhausted && busy < jobs_) {
+      while (!exhausted && busy < limit_) {
         signals_.poll();
         if (end_signal != 0) break;
-        std::optional<std::variant<Record, Refusal>> item = source_.next();
-        if (!item) {
-          exhausted = true;
-          reporter_.set_total(reporter_.done() + busy);
-          break;
-        }
-        if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
-          ++failed_;
-          reporter_.say(std::string("sashirok-batch: ") + refusal->path + ": " + refusal->reason +
-                        "\n");
-          reporter_.record_done();
-          continue;
-        }
-        Record& record = std::get<Record>(*item);
-        if (!to_convert(record)) continue;
+        if (waiting_.empty())
+          if (std::optional<Record> record = next_record(exhausted, busy))
+            waiting_.push_back(std::move(*record));
+        if (waiting_.empty()) continue;
         if (!place_ && !make_place()) return kSomeFailed;
         unsigned free = 0;
         while (running_[free].pid > 0) ++free;
-        if (start(std::move(record), free)) ++busy;
+        switch (start(waiting_.front(), free, busy)) {
+          case Start::started:
+            ++busy;
+            waiting_.pop_front();
+            break;
+          case Start::failed:
+            waiting_.pop_front();
+            break;
+          case Start::out_of_processes:
+            limit_ = busy;
+            break;
+        }
       }
       if (end_signal != 0) stop(busy);
       if (busy == 0) break;
       int status = 0;
       const pid_t pid = ::waitpid(-1, &status, WNOHANG);
       if (pid == 0 || (pid < 0 && errno == EINTR)) {
-        signals_.wait();
+        signals_.wait(end_late_runs());
         continue;
       }
       if (pid < 0) break;
@@ -152,7 +182,7 @@ class Batch {
         if (running_[index].pid != pid) continue;
         running_[index].pid = -1;
         --busy;
-        finish(index, status);
+        finish(index, status, busy);
       }
     }
     reporter_.finish();
@@ -167,6 +197,34 @@ class Batch {
     return count < 1 ? 1 : static_cast<unsigned>(std::min<long>(count, kMaxJobs));
   }
 
+  // The next record to convert from the source, with the refusals and
+  // skipped entries before it reported; nothing when there was none to
+  // convert, with `exhausted` set after the last.
+  std::optional<Record> next_record(bool& exhausted, std::size_t busy) {
+    std::optional<RecordItem> item = source_.next();
+    if (!item) {
+      exhausted = true;
+      reporter_.set_total(reporter_.done() + busy);
+      return std::nullopt;
+    }
+    if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
+      ++failed_;
+      reporter_.say(said(refusal->path + ": " + refusal->reason));
+      reporter_.record_done();
+      return std::nullopt;
+    }
+    if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
+      // Not routine, as an existing KI2 record is: said unless -q.
+      ++skipped_;
+      if (!options_.quiet) reporter_.say(said(skipped->path + ": skipped, " + skipped->reason));
+      reporter_.record_done();
+      return std::nullopt;
+    }
+    Record& record = std::get<Record>(*item);
+    if (!to_convert(record)) return std::nullopt;
+    return std::move(record);
+  }
+
   // Whether the record is to be converted; an existing KI2 record is skipped.
   bool to_convert(const Record& record) {
     struct stat info;
@@ -178,7 +236,7 @@ class Batch {
   void skip(const Record& record) {
     ++skipped_;
     if (options_.verbose)
-      reporter_.say("sashirok-batch: " + record.path + ": skipped, " + record.output + " exists\n");
+      reporter_.say(said(record.path + ": skipped, " + record.output + " exists"));
     reporter_.record_done();
   }
 
@@ -187,22 +245,26 @@ class Batch {
     place_ = WorldPlace::make(world_place_candidates(), jobs_, why);
     if (!place_) {
       reporter_.finish();
-      reporter_.say("sashirok-batch: no directory for the temporary worlds (" + why +
-                    "); set TMPDIR to a directory with short names, such as /tmp\n");
+      reporter_.say(said("no directory for the temporary worlds (" + why +
+                         "); set TMPDIR to a directory with short names, such as /tmp"));
       return false;
     }
     if (options_.verbose && place_->parent() != world_place_candidates().front())
-      reporter_.say("sashirok-batch: temporary worlds under " + place_->parent() + " (" + why +
-                    ")\n");
+      reporter_.say(said("temporary worlds under " + place_->parent() + " (" + why + ")"));
     return true;
   }
 
-  bool start(Record record, unsigned world_index) {
+  enum class Start { started, failed, out_of_processes };
+
+  // Starts the conversion of `record` in world `world_index`, taking the
+  // record when it starts. When no process is to be had while `busy`
+  // conversions run, the record is kept for when one of them has ended.
+  Start start(Record& record, unsigned world_index, std::size_t busy) {
     std::string error;
     if (!made_[world_index]) {
       if (!place_->make_world(world_index, companions_.fumenout, error)) {
         fail(record, {error}, {});
-        return false;
+        return Start::failed;
       }
       made_[world_index] = true;
     }
@@ -211,23 +273,49 @@ class Batch {
     const std::string absolute = record.path[0] == '/' ? record.path : cwd() + "/" + record.path;
     if (::symlink(absolute.c_str(), link.c_str()) != 0) {
       fail(record, {link + ": " + std::strerror(errno)}, {});
-      return false;
+      return Start::failed;
     }
     const RunFiles files{world, place_->standard_input(), place_->standard_output(world_index),
                          place_->standard_error(world_index)};
     int spawn_error = 0;
-    const pid_t pid =
-        start_sashirok(companions_.sashirok, environment_, files, signals_.original(), spawn_error);
+    const pid_t pid = start_sashirok(companions_.sashirok, environment_, files, signals_.original(),
+                                     spawn_error, fork_call_);
     if (pid < 0) {
       place_->clean_world(world_index);
+      if (spawn_error == EAGAIN && busy > 0) return Start::out_of_processes;
       fail(record, {"cannot start sashirok: " + std::string(std::strerror(spawn_error))}, {});
-      return false;
+      return Start::failed;
     }
-    running_[world_index] = Running{pid, std::move(record)};
-    return true;
+    for (Running& other : running_)
+      if (other.pid > 0) other.shared = true;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (options_.timeout_s != 0)
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.timeout_s);
+    running_[world_index] = Running{pid, std::move(record), busy > 0, deadline, false};
+    return Start::started;
   }
 
-  void finish(unsigned world_index, int status) {
+  // Ends each conversion that ran past the time limit, all of its processes
+  // at once: nothing of it is worth keeping, and a program that hangs may
+  // take no other signal. The next time limit to end, if any.
+  std::optional<std::chrono::steady_clock::time_point> end_late_runs() {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (Running& child : running_) {
+      if (child.pid <= 0 || child.timed_out || !child.deadline) continue;
+      if (now >= *child.deadline) {
+        ::kill(-child.pid, SIGKILL);
+        child.timed_out = true;
+      } else if (!next || *child.deadline < *next) {
+        next = child.deadline;
+      }
+    }
+    return next;
+  }
+
+  // The end of the conversion in world `world_index`, with `others` still
+  // running.
+  void finish(unsigned world_index, int status, std::size_t others) {
     const Record& record = running_[world_index].record;
     const std::string world = place_->world(world_index);
     const std::string ki2 = world + "/" + kWorldKi2;
@@ -236,6 +324,20 @@ class Batch {
     const Verdict verdict =
         judge_run(status, written, read_file(place_->standard_output(world_index)),
                   read_file(place_->standard_error(world_index)), world, record.path);
+    if (running_[world_index].timed_out) {
+      fail(record, {"timed out after " + std::to_string(options_.timeout_s) + " s"},
+           verdict.tool_lines);
+      place_->clean_world(world_index);
+      return;
+    }
+    if (!verdict.converted && verdict.short_of_memory && running_[world_index].shared) {
+      // sashirok found no process for its command while other runs held
+      // some: the record is tried again, and fewer run at a time from now.
+      place_->clean_world(world_index);
+      waiting_.push_front(std::move(running_[world_index].record));
+      limit_ = std::max<std::size_t>(1, std::min(limit_ - 1, others));
+      return;
+    }
     if (!verdict.converted) {
       fail(record, verdict.reasons, verdict.tool_lines);
     } else {
@@ -258,10 +360,9 @@ class Batch {
   void converted(const Record& record, const std::vector<std::string>& tool_lines) {
     ++converted_;
     if (!options_.quiet && !tool_lines.empty())
-      reporter_.say("sashirok-batch: " + record.path + ": converted with a warning\n" +
-                    indented(tool_lines));
+      reporter_.say(said(record.path + ": converted with a warning") + indented(tool_lines));
     else if (options_.verbose)
-      reporter_.say("sashirok-batch: " + record.path + " -> " + record.output + "\n");
+      reporter_.say(said(record.path + " -> " + record.output));
     reporter_.record_done();
   }
 
@@ -269,15 +370,14 @@ class Batch {
             const std::vector<std::string>& tool_lines) {
     ++failed_;
     std::string text;
-    for (const std::string& reason : reasons)
-      text += "sashirok-batch: " + record.path + ": " + reason + "\n";
+    for (const std::string& reason : reasons) text += said(record.path + ": " + reason);
     reporter_.say(text + indented(tool_lines));
     reporter_.record_done();
   }
 
   static std::string indented(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += "  " + line + "\n";
+    for (const std::string& line : lines) text += "  " + platform::shown_utf8(line) + "\n";
     return text;
   }
 
@@ -344,6 +444,7 @@ class Batch {
 
   const Options& options_;
   const Companions& companions_;
+  ForkCall fork_call_;
   RecordSource source_;
   // Counted before the end signals are held back: until then nothing needs
   // cleaning up, and CTRL+C stops a long count at once.
@@ -352,9 +453,13 @@ class Batch {
   std::vector<std::string> environment_;
   mode_t mode_ = 0644;
   unsigned jobs_ = 1;
+  // Conversions at a time: the jobs, or fewer once processes ran out with
+  // that many running, for the rest of the batch.
+  std::size_t limit_ = 1;
   std::unique_ptr<WorldPlace> place_;
   std::vector<bool> made_;
   std::vector<Running> running_;
+  std::deque<Record> waiting_;  // taken from the source, not yet started
   std::string cwd_;
   std::size_t converted_ = 0;
   std::size_t failed_ = 0;
@@ -363,8 +468,8 @@ class Batch {
 
 }  // namespace
 
-int run_batch(const Options& options, const Companions& companions) {
-  Batch batch(options, companions);
+int run_batch(const Options& options, const Companions& companions, ForkCall fork_call) {
+  Batch batch(options, companions, fork_call);
   return batch.run();
 }
 

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +20,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host_text.h"
+#include "platform/utf8.h"
 
 namespace sashirok::batch {
 namespace {
@@ -119,6 +122,21 @@ class BatchProgram : public ::testing::Test {
     if (!fs::exists(world / "ki2/GAME.KI2")) return std::nullopt;
     EXPECT_EQ(read_file(root_ / "stdout"), "") << record;
     return read_file(world / "ki2/GAME.KI2");
+  }
+
+  // The batch converter in a tree of its own under the root, beside the real
+  // sashirok, command and fumenout, or a shell script in place of one of
+  // them; the converter's path.
+  std::string tree_with(const std::string& program, const std::string& script) const {
+    const fs::path bin = SASHIROK_BIN_DIR;
+    const fs::path tree = root_ / "tree";
+    fs::create_directories(tree);
+    for (const char* name : {"sashirok", "command", "fumenout"})
+      if (name != program) fs::copy_file(bin / name, tree / name);
+    write_file(tree / program, "#!/bin/sh\n" + script);
+    fs::permissions(tree / program, fs::perms::owner_all, fs::perm_options::add);
+    fs::copy_file(BATCH_PROGRAM, tree / "sashirok-batch");
+    return (tree / "sashirok-batch").string();
   }
 
   // Every file below `directory`, relative, sorted.
@@ -289,6 +307,62 @@ TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
   EXPECT_FALSE(fs::exists(root_ / "games/壊れた 棋譜.ki2"));
 }
 
+TEST_F(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSkipped) {
+  fs::create_directories(root_ / "games");
+  fs::create_symlink("nowhere.kif", root_ / "games/dangling.kif");
+  fs::create_symlink("loop.kif", root_ / "games/loop.kif");
+  ASSERT_EQ(::mkfifo((root_ / "games/fifo.kif").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", root_ / "games/device.csa");
+  Outcome outcome = batch({"games"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  const std::string& said = outcome.standard_error;
+  for (const char* line :
+       {"games/dangling.kif: skipped, a symbolic link that leads to no file (No such file",
+        "games/loop.kif: skipped, a symbolic link that leads to no file (Too many levels",
+        "games/fifo.kif: skipped, not a regular file (a FIFO)\n",
+        "games/device.csa: skipped, not a regular file (a device)\n",
+        "0 converted, 0 failed, 4 skipped\n"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+  EXPECT_EQ(batch({"-q", "games"}).standard_error, "");
+}
+
+TEST_F(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
+  // A record name that would retitle the terminal and clear it, whose broken
+  // move line holds the same bytes (fumenout quotes the line); a name that is
+  // no UTF-8; a name with a newline.
+  const std::string controls = "\x1B]0;OWNED\x07\x1B[2J";
+  const std::string shown = "\\033]0;OWNED\\007\\033[2J";
+  std::string broken = read_file(kGame1);
+  const std::size_t at = broken.find("(26)");
+  ASSERT_NE(at, std::string::npos);
+  broken.replace(at, 4, "(99)" + controls);
+  const int line = 1 + static_cast<int>(std::count(broken.begin(), broken.begin() + at, '\n'));
+  write_file(root_ / "games" / ("x" + controls + ".kif"), broken);
+  write_file(root_ / "games/bad\x80name.kif", read_file(kGame1));
+  write_file(root_ / "games/new\nline.kif", read_file(kGame1));
+
+  const Outcome outcome = batch({"-v", "games"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string& said = outcome.standard_error;
+  EXPECT_TRUE(utf8::is_well_formed(said)) << said;
+  for (const char byte : said)
+    EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F))
+        << static_cast<int>(byte) << " in " << said;
+  for (const std::string& expected : {
+           "sashirok-batch: games/x" + shown + ".kif: ファイルが見つかりません(ERR=53)\n",
+           "games/x" + shown + ".kif:" + std::to_string(line),
+           std::string("sashirok-batch: games/bad\\x80name.kif -> games/bad\\x80name.ki2\n"),
+           std::string("sashirok-batch: games/new\\012line.kif -> games/new\\012line.ki2\n"),
+       })
+    EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+  // Every line is one of the batch's own, or a program's line under it.
+  std::istringstream lines(said);
+  for (std::string text; std::getline(lines, text);)
+    EXPECT_TRUE(text.rfind("sashirok-batch: ", 0) == 0 || text.rfind("  ", 0) == 0) << text;
+  EXPECT_TRUE(fs::exists(root_ / "games/bad\x80name.ki2"));
+  EXPECT_TRUE(fs::exists(root_ / "games/new\nline.ki2"));
+}
+
 TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
   write_file(root_ / "games/sub/a.kif", read_file(kGame1));
   write_file(root_ / "games/b.csa", read_file(kGame2));
@@ -390,19 +464,76 @@ std::string in_charset(const std::string& utf8, const char* charset) {
 TEST_F(BatchProgram, TheHelpersGetTheStandardStreamsAndNothingElse) {
   if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "the host does not list descriptors";
   write_file(root_ / "g.kif", read_file(kGame1));
-  const fs::path bin = SASHIROK_BIN_DIR;
-  const fs::path tree = root_ / "tree";
-  fs::create_directories(tree);
-  for (const char* program : {"sashirok", "command"}) fs::copy_file(bin / program, tree / program);
-  fs::copy_file(BATCH_PROGRAM, tree / "sashirok-batch");
   // A host tool that lists its descriptors and writes no listing.
-  write_file(tree / "fumenout",
-             "#!/bin/sh\nls /proc/self/fd > '" + (root_ / "fds").string() + "'\nexit 1\n");
-  fs::permissions(tree / "fumenout", fs::perms::owner_all, fs::perm_options::add);
-  const Outcome outcome = batch({"g.kif"}, {}, (tree / "sashirok-batch").string());
+  const std::string program =
+      tree_with("fumenout", "ls /proc/self/fd > '" + (root_ / "fds").string() + "'\nexit 1\n");
+  const Outcome outcome = batch({"g.kif"}, {}, program);
   EXPECT_EQ(outcome.status, 1);
   // 3 is the listing of descriptors itself.
   EXPECT_EQ(read_file(root_ / "fds"), "0\n1\n2\n3\n");
+}
+
+TEST_F(BatchProgram, ARunThatFoundNoProcessForItsCommandBesideOthersIsTriedAgain) {
+  for (const char* name : {"a.kif", "b.kif", "c.kif"}) write_file(root_ / name, read_file(kGame1));
+  // sashirok's report when its command could not be started for want of
+  // processes: メモリが足りません(ERR=7).
+  write_file(root_ / "report",
+             "\r\n\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
+             "(ERR=7)\r\n");
+  // The first run of the two that start at once gets that report, the
+  // others run the real sashirok.
+  const std::string program =
+      tree_with("sashirok", "if mkdir '" + (root_ / "once").string() + "' 2>/dev/null; then cat '" +
+                                (root_ / "report").string() + "'; exit 0; fi\nexec '" +
+                                SASHIROK_PROGRAM + "'\n");
+  Outcome outcome = batch({"-j", "2", "a.kif", "b.kif", "c.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("3 converted, 0 failed"), std::string::npos)
+      << outcome.standard_error;
+  for (const char* name : {"a.ki2", "b.ki2", "c.ki2"})
+    EXPECT_EQ(read_file(root_ / name), by_hand(kGame1));
+  EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+
+  // A run alone has nobody to wait for: the record fails with the report.
+  fs::remove(root_ / "a.ki2");
+  fs::remove(root_ / "once");
+  outcome = batch({"-j", "2", "a.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: a.kif: メモリが足りません(ERR=7)\n"
+            "sashirok-batch: 0 converted, 1 failed, 0 skipped\n");
+}
+
+// Whether process `pid` has ended (a zombie that nobody waits for counts).
+bool has_ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && line.compare(paren, 3, ") Z") == 0;
+}
+
+TEST_F(BatchProgram, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
+  for (const char* name : {"a.kif", "hangs.kif", "z.kif"})
+    write_file(root_ / name, read_file(kGame1));
+  // A host tool that hangs on one record, as on a read that never returns.
+  const std::string program =
+      tree_with("fumenout", "case \"$(readlink BATCHREC.kif)\" in *hangs.kif) echo $$ > '" +
+                                (root_ / "hung").string() + "'; exec sleep 600;; esac\nexec '" +
+                                SASHIROK_BIN_DIR + "/fumenout' \"$@\"\n");
+  const Outcome outcome =
+      batch({"-j", "1", "--timeout=1", "a.kif", "hangs.kif", "z.kif"}, {}, program);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: hangs.kif: timed out after 1 s\n"
+            "sashirok-batch: 2 converted, 1 failed, 0 skipped\n");
+  // The one world served the records after it.
+  EXPECT_EQ(read_file(root_ / "z.ki2"), by_hand(kGame1));
+  EXPECT_FALSE(fs::exists(root_ / "hangs.ki2"));
+  EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
+  const pid_t hung = std::stoi(read_file(root_ / "hung"));
+  EXPECT_TRUE(has_ended(hung)) << hung;
 }
 
 TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
@@ -444,6 +575,7 @@ TEST_F(BatchProgram, CommandLine) {
       {{"--jobs=many", "x"}, 2, "--jobs needs a number"},
       {{"-o"}, 2, "-o needs a value"},
       {{"--bogus", "x"}, 2, "unknown option '--bogus'"},
+      {{"--\x1B[2J", "x"}, 2, "unknown option '--\\033[2J'"},
       {{"-q", "-v", "x"}, 2, "exclude each other"},
       {{"x.kif"}, 1, "x.kif: "},
   };

@@ -15,6 +15,14 @@ bool parse_jobs(std::string_view text, unsigned& jobs) {
   return true;
 }
 
+bool parse_seconds(std::string_view text, unsigned& seconds) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  seconds = value;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string_view>& arguments,
@@ -102,7 +110,7 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
         bool takes_value;
       } kLong[] = {{"--output", 'o', true}, {"--recursive", 'r', false}, {"--force", 'f', false},
                    {"--jobs", 'j', true},   {"--quiet", 'q', false},     {"--verbose", 'v', false},
-                   {"--help", 'h', false},  {"--version", 'V', false}};
+                   {"--help", 'h', false},  {"--version", 'V', false},   {"--timeout", 'T', true}};
       bool known = false;
       for (const auto& entry : kLong) {
         if (entry.name != name) continue;
@@ -118,6 +126,16 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
         } else if (has_value && value.empty()) {
           error = "option " + std::string(name) + " needs a value";
           return std::nullopt;
+        } else if (entry.option == 'T') {
+          // Long only: a value of its own, not one of take's short options.
+          std::string_view seconds;
+          if (!value_of(index, value, name, seconds)) return std::nullopt;
+          if (!parse_seconds(seconds, options.timeout_s)) {
+            error = "option " + std::string(name) +
+                    " needs a number of seconds (0 for no limit), not '" + std::string(seconds) +
+                    "'";
+            return std::nullopt;
+          }
         } else if (!take(entry.option, index, value, name, used_rest)) {
           return std::nullopt;
         }
@@ -175,6 +193,11 @@ std::string help_text(unsigned processors) {
          "                     processor, here " +
          std::to_string(processors) +
          ")\n"
+         "      --timeout=SECONDS\n"
+         "                     stop a record's conversion after SECONDS seconds and\n"
+         "                     count the record as failed (default: " +
+         std::to_string(kDefaultTimeout_s) +
+         "; 0: no limit)\n"
          "  -q, --quiet        show only the records that failed\n"
          "  -v, --verbose      show a line for every record\n"
          "  -h, --help         show this help and exit\n"

@@ -8,6 +8,9 @@
 namespace sashirok::batch {
 
 inline constexpr unsigned kMaxJobs = 1024;
+// Far more than any real record needs (a few milliseconds each), so that only
+// a conversion that hangs reaches it.
+inline constexpr unsigned kDefaultTimeout_s = 60;
 
 struct Options {
   std::vector<std::string> paths;
@@ -17,6 +20,7 @@ struct Options {
   bool quiet = false;                           // -q
   bool verbose = false;                         // -v
   unsigned jobs = 0;                            // -j N; 0 for one a processor
+  unsigned timeout_s = kDefaultTimeout_s;       // --timeout=SECONDS; 0 for none
   bool help = false;
   bool version = false;
 };

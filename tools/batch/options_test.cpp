@@ -16,6 +16,7 @@ TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
     unsigned jobs;
     bool recursive, force, quiet, verbose;
     std::vector<std::string> paths;
+    unsigned timeout_s = kDefaultTimeout_s;
   } cases[] = {
       {{"a.kif"}, std::nullopt, 0, false, false, false, false, {"a.kif"}},
       {{"-rf", "-j4", "-oout", "d"}, "out", 4, true, true, false, false, {"d"}},
@@ -39,6 +40,8 @@ TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
       // A value may itself begin with '-'; "--" ends the options; "-" is a path.
       {{"-o", "-x", "--", "-r", "-"}, "-x", 0, false, false, false, false, {"-r", "-"}},
       {{"-rj1", "d"}, std::nullopt, 1, true, false, false, false, {"d"}},
+      {{"--timeout=5", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 5},
+      {{"--timeout", "0", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 0},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -51,6 +54,7 @@ TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
     EXPECT_EQ(options->quiet, c.quiet);
     EXPECT_EQ(options->verbose, c.verbose);
     EXPECT_EQ(options->paths, c.paths);
+    EXPECT_EQ(options->timeout_s, c.timeout_s);
   }
 }
 
@@ -69,6 +73,10 @@ TEST(Options, WrongCommandLines) {
       {{"--jobs=2x", "d"}, "option --jobs needs a number from 1 to 1024, not '2x'"},
       {{"--force=yes", "d"}, "option --force takes no value"},
       {{"-q", "-v", "d"}, "options -q and -v exclude each other"},
+      {{"--timeout=1.5", "d"},
+       "option --timeout needs a number of seconds (0 for no limit), not '1.5'"},
+      {{"--timeout"}, "option --timeout needs a value"},
+      {{"-T5", "d"}, "unknown option '-T'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -83,6 +91,14 @@ TEST(Options, HelpAndVersionNeedNoPaths) {
   EXPECT_TRUE(parse({"-h"}, error)->help);
   EXPECT_TRUE(parse({"--version"}, error)->version);
   EXPECT_NE(help_text(15).find("here 15)"), std::string::npos);
+}
+
+TEST(Options, TheHelpKeepsWithinEightyColumns) {
+  const std::string help = help_text(1024);
+  for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+  }
 }
 
 }  // namespace

@@ -44,17 +44,23 @@ std::string world_name(unsigned index) {
   return name;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
+// 0, or the errno that kept `bytes` from being written whole.
+int write_file(const std::string& path, const std::string& bytes, const WorldCalls& calls) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
+  int error = 0;
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t count = calls.write(fd, bytes.data() + written, bytes.size() - written);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+    if (count <= 0) {
+      error = count < 0 ? errno : EIO;
+      break;
+    }
     written += static_cast<std::size_t>(count);
   }
-  return ::close(fd) == 0 && written == bytes.size();
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 std::optional<std::string> real_directory(const std::string& path) {
@@ -102,7 +108,8 @@ std::vector<std::string> world_place_candidates() {
 }
 
 std::unique_ptr<WorldPlace> WorldPlace::make(const std::vector<std::string>& candidates,
-                                             unsigned worlds, std::string& why) {
+                                             unsigned worlds, std::string& why,
+                                             const WorldCalls& calls) {
   const std::size_t world_length = world_name(worlds - 1).size();
   std::random_device random;
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -136,14 +143,16 @@ std::unique_ptr<WorldPlace> WorldPlace::make(const std::vector<std::string>& can
       for (std::size_t i = name.size(); i < kPlaceNameLength; ++i)
         name += kLetters[random() % (sizeof kLetters - 1)];
       const std::string path = (*parent == "/" ? std::string() : *parent) + "/" + name;
-      if (::mkdir(path.c_str(), 0700) != 0) {
+      if (calls.make_directory(path.c_str(), 0700) != 0) {
         if (errno == EEXIST) continue;
         fault(candidate, std::strerror(errno));
         break;
       }
-      std::unique_ptr<WorldPlace> place(new WorldPlace(*parent, path));
-      if (!write_file(place->standard_input_, std::string(kRecordStem) + "\n")) {
-        fault(candidate, std::strerror(errno));
+      std::unique_ptr<WorldPlace> place(new WorldPlace(*parent, path, calls));
+      if (const int error =
+              write_file(place->standard_input_, std::string(kRecordStem) + "\n", calls);
+          error != 0) {
+        fault(candidate, std::strerror(error));
         break;
       }
       return place;
@@ -152,8 +161,11 @@ std::unique_ptr<WorldPlace> WorldPlace::make(const std::vector<std::string>& can
   return nullptr;
 }
 
-WorldPlace::WorldPlace(std::string parent, std::string path)
-    : parent_(std::move(parent)), path_(std::move(path)), standard_input_(path_ + "/IN") {}
+WorldPlace::WorldPlace(std::string parent, std::string path, const WorldCalls& calls)
+    : calls_(calls),
+      parent_(std::move(parent)),
+      path_(std::move(path)),
+      standard_input_(path_ + "/IN") {}
 
 WorldPlace::~WorldPlace() { remove(); }
 
@@ -175,13 +187,26 @@ std::string WorldPlace::standard_error(unsigned index) const {
 std::optional<std::string> WorldPlace::make_world(unsigned index, const std::string& fumenout,
                                                   std::string& error) const {
   const std::string path = world(index);
-  if (::mkdir(path.c_str(), 0700) != 0 || !write_file(path + "/" + kSettingsName, kSettings) ||
-      ::symlink(fumenout.c_str(), (path + "/" + kToolName).c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
+  std::error_code ignored;
+  // What an earlier attempt left (a full disk halfway) would make the
+  // directory exist already; the world is made anew instead.
+  fs::remove_all(path, ignored);
+  int failure = 0;
+  if (calls_.make_directory(path.c_str(), 0700) != 0)
+    failure = errno;
+  else if (const int written = write_file(path + "/" + kSettingsName, kSettings, calls_);
+           written != 0)
+    failure = written;
+  else if (calls_.symlink(fumenout.c_str(), (path + "/" + kToolName).c_str()) != 0)
+    failure = errno;
+  if (failure != 0) {
+    error = path + ": " + std::strerror(failure);
+    fs::remove_all(path, ignored);
     return std::nullopt;
   }
   if (!directory_form(path)) {
     error = path + ": no 8.3 form";
+    fs::remove_all(path, ignored);
     return std::nullopt;
   }
   return path;

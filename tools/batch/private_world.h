@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +30,21 @@ std::string world_settings();
 // when a component has none or the form leads to another directory.
 std::optional<std::string> directory_form(const std::string& directory);
 
+// The host calls that make a world, replaceable so that a test can make one
+// of them fail as a full disk would.
+struct WorldCalls {
+  int (*make_directory)(const char* path, mode_t mode) = ::mkdir;
+  ssize_t (*write)(int fd, const void* bytes, std::size_t count) = ::write;
+  int (*symlink)(const char* target, const char* link) = ::symlink;
+};
+
 class WorldPlace {
  public:
   // Made under the first of `candidates` that can hold `worlds` worlds;
   // nothing when none can, with `why` naming each candidate's fault.
   static std::unique_ptr<WorldPlace> make(const std::vector<std::string>& candidates,
-                                          unsigned worlds, std::string& why);
+                                          unsigned worlds, std::string& why,
+                                          const WorldCalls& calls = {});
   // Removes the place with everything in it.
   ~WorldPlace();
   WorldPlace(const WorldPlace&) = delete;
@@ -42,7 +54,8 @@ class WorldPlace {
   const std::string& parent() const { return parent_; }
   const std::string& standard_input() const { return standard_input_; }
   // World `index` (from 0), made with its settings file and its link to
-  // `fumenout`; nothing, with `error`, when that fails.
+  // `fumenout`; nothing, with `error`, when that fails. A world that failed
+  // halfway is taken away, so that it can be made again later.
   std::optional<std::string> make_world(unsigned index, const std::string& fumenout,
                                         std::string& error) const;
   std::string world(unsigned index) const;
@@ -53,8 +66,9 @@ class WorldPlace {
   void remove();
 
  private:
-  WorldPlace(std::string parent, std::string path);
+  WorldPlace(std::string parent, std::string path, const WorldCalls& calls);
 
+  WorldCalls calls_;
   std::string parent_;
   std::string path_;
   std::string standard_input_;

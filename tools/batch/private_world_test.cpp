@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "batch_test_directory.h"
@@ -72,6 +74,47 @@ TEST(WorldPlace, PassesOverUnfitDirectoriesAndLeavesNothing) {
   }
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(fs::is_empty(fit));
+}
+
+// Host calls of which the one named fails with ENOSPC, as on a full disk,
+// until the space comes back (the place itself is made before).
+enum class FullAt { nothing, directory, settings, link };
+FullAt full_at = FullAt::nothing;
+
+int make_directory(const char* path, mode_t mode) {
+  if (full_at == FullAt::directory) return errno = ENOSPC, -1;
+  return ::mkdir(path, mode);
+}
+ssize_t write_settings(int fd, const void* bytes, std::size_t count) {
+  if (full_at == FullAt::settings) return errno = ENOSPC, -1;
+  return ::write(fd, bytes, count);
+}
+int make_link(const char* target, const char* link) {
+  if (full_at == FullAt::link) return errno = ENOSPC, -1;
+  return ::symlink(target, link);
+}
+
+TEST(WorldPlace, AWorldLeftHalfMadeByAFullDiskIsMadeAgainOnceThereIsRoom) {
+  const test::TestDirectory directory;
+  const WorldCalls calls{make_directory, write_settings, make_link};
+  for (const FullAt step : {FullAt::directory, FullAt::settings, FullAt::link}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    std::string why;
+    const std::unique_ptr<WorldPlace> place =
+        WorldPlace::make({directory.path().string()}, 2, why, calls);
+    ASSERT_TRUE(place) << why;
+    full_at = step;
+    std::string error;
+    EXPECT_FALSE(place->make_world(1, "/usr/bin/true", error));
+    EXPECT_EQ(error, place->world(1) + ": " + std::strerror(ENOSPC));
+    EXPECT_FALSE(fs::exists(place->world(1)));
+    full_at = FullAt::nothing;
+    const std::optional<std::string> world = place->make_world(1, "/usr/bin/true", error);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(directory.read(fs::relative(*world, directory.path()).string() + "/sashirok.env"),
+              world_settings());
+    EXPECT_EQ(fs::read_symlink(*world + "/fumenout"), "/usr/bin/true");
+  }
 }
 
 TEST(WorldPlace, NoneFitsNoneMade) {

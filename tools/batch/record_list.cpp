@@ -58,6 +58,21 @@ Kind kind_of(const std::string& path, struct stat& info, int& error) {
   return S_ISREG(info.st_mode) ? Kind::file : Kind::other;
 }
 
+// Why an entry named like a record is no record to read: `kind` and `info`
+// as kind_of gave them, `error` its errno for a missing one.
+std::string not_readable(const std::string& path, Kind kind, const struct stat& info, int error) {
+  if (kind == Kind::missing) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return std::string("a symbolic link that leads to no file (") + std::strerror(error) + ")";
+    return std::strerror(error);
+  }
+  if (S_ISFIFO(info.st_mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "not a regular file (a device)";
+  if (S_ISSOCK(info.st_mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
 std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
 
 }  // namespace
@@ -86,7 +101,7 @@ std::optional<Refusal> RecordSource::open_directory(const std::string& path, std
   return std::nullopt;
 }
 
-std::optional<std::variant<Record, Refusal>> RecordSource::next() {
+std::optional<RecordItem> RecordSource::next() {
   for (;;) {
     if (!directories_.empty()) {
       Directory& directory = directories_.back();
@@ -103,6 +118,8 @@ std::optional<std::variant<Record, Refusal>> RecordSource::next() {
       if (kind == Kind::file) {
         if (const std::optional<std::string> extension = record_extension(name))
           if (auto item = record(path, *extension, relative)) return item;
+      } else if ((kind == Kind::missing || kind == Kind::other) && record_extension(name)) {
+        return Skipped{path, not_readable(path, kind, info, error)};
       } else if (kind == Kind::directory && recursive_) {
         if (std::optional<Refusal> refusal = open_directory(path, relative)) return *refusal;
       }
@@ -131,9 +148,9 @@ std::optional<std::variant<Record, Refusal>> RecordSource::next() {
   }
 }
 
-std::optional<std::variant<Record, Refusal>> RecordSource::record(const std::string& path,
-                                                                  const std::string& extension,
-                                                                  const std::string& relative) {
+std::optional<RecordItem> RecordSource::record(const std::string& path,
+                                               const std::string& extension,
+                                               const std::string& relative) {
   fs::path output = output_directory_ ? fs::path(*output_directory_) / relative : fs::path(path);
   output.replace_extension(kKi2Extension);
   std::error_code error;
@@ -164,7 +181,8 @@ std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recu
       struct stat info;
       int error = 0;
       const Kind kind = kind_of(path, info, error);
-      if (kind == Kind::file && record_extension(name)) ++total;
+      if (kind != Kind::directory && kind != Kind::directory_link && record_extension(name))
+        ++total;
       if (kind == Kind::directory && recursive) walk(path);
     }
   };
@@ -184,11 +202,13 @@ RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
                           const std::optional<std::string>& output_directory) {
   RecordSource source(paths, recursive, output_directory);
   RecordList list;
-  while (std::optional<std::variant<Record, Refusal>> item = source.next()) {
+  while (std::optional<RecordItem> item = source.next()) {
     if (Record* record = std::get_if<Record>(&*item))
       list.records.push_back(std::move(*record));
+    else if (Refusal* refusal = std::get_if<Refusal>(&*item))
+      list.refusals.push_back(std::move(*refusal));
     else
-      list.refusals.push_back(std::move(std::get<Refusal>(*item)));
+      list.skipped.push_back(std::move(std::get<Skipped>(*item)));
   }
   return list;
 }

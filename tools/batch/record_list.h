@@ -26,12 +26,22 @@ struct Refusal {
   std::string reason;
 };
 
+// An entry of a directory that is named like a record but is no file to
+// read (a symbolic link to nothing, a FIFO, a device), and why.
+struct Skipped {
+  std::string path;
+  std::string reason;
+};
+
+using RecordItem = std::variant<Record, Refusal, Skipped>;
+
 // The record extension of a file name in lower case, or nothing.
 std::optional<std::string> record_extension(std::string_view file_name);
 
 // The records of `paths`: a file is a record by its extension; a directory
 // gives its records in name order, and with `recursive` those of its
-// subdirectories (symbolic links to directories are not followed). The KI2
+// subdirectories (symbolic links to directories are not followed); an entry
+// named like a record that is no regular file is skipped. The KI2
 // record lies beside the record, or under `output_directory`, where a record
 // found under a directory keeps its path relative to it. A record named
 // twice for the same KI2 record is taken once; a second record whose KI2
@@ -41,11 +51,11 @@ class RecordSource {
   RecordSource(std::vector<std::string> paths, bool recursive,
                std::optional<std::string> output_directory);
 
-  // The next record or refusal; nothing after the last.
-  std::optional<std::variant<Record, Refusal>> next();
+  // The next record, refusal or skipped entry; nothing after the last.
+  std::optional<RecordItem> next();
 
-  // How many records and refusals the paths give, looked at without keeping
-  // them (for progress: the files may change meanwhile).
+  // How many records, refusals and skipped entries the paths give, looked at
+  // without keeping them (for progress: the files may change meanwhile).
   static std::size_t count(const std::vector<std::string>& paths, bool recursive);
 
  private:
@@ -57,9 +67,8 @@ class RecordSource {
   };
 
   std::optional<Refusal> open_directory(const std::string& path, std::string relative);
-  std::optional<std::variant<Record, Refusal>> record(const std::string& path,
-                                                      const std::string& extension,
-                                                      const std::string& relative);
+  std::optional<RecordItem> record(const std::string& path, const std::string& extension,
+                                   const std::string& relative);
 
   std::vector<std::string> paths_;
   std::size_t next_path_ = 0;
@@ -75,6 +84,7 @@ class RecordSource {
 struct RecordList {
   std::vector<Record> records;
   std::vector<Refusal> refusals;
+  std::vector<Skipped> skipped;
 };
 RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
                           const std::optional<std::string>& output_directory);

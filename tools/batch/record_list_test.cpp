@@ -1,6 +1,7 @@
 #include "record_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "batch_test_directory.h"
 
@@ -69,6 +70,31 @@ TEST_F(GatherRecords, RefusedPathsAndOneKi2RecordForTwoRecords) {
   EXPECT_EQ(list.refusals[0].reason, "its KI2 record dup/g.ki2 is that of a record before it");
   EXPECT_EQ(list.refusals[1].path, "none");
   EXPECT_EQ(list.refusals[2].reason, "not a record (.kif .kifu .csa)");
+}
+
+TEST_F(GatherRecords, EntriesNamedLikeRecordsThatAreNoFilesAreSkippedWithTheReason) {
+  fs::create_directory("e");
+  fs::create_symlink("nowhere", "e/dangling.kif");
+  fs::create_symlink("loop.csa", "e/loop.csa");
+  ASSERT_EQ(::mkfifo("e/fifo.kifu", 0600), 0);
+  fs::create_symlink("/dev/null", "e/device.kif");
+  ASSERT_EQ(::mkfifo("e/fifo.txt", 0600), 0);  // no record by its name: not a word
+  fs::create_directory("e/folder.kif");        // a directory, taken with -r
+  directory_.write("e/folder.kif/in.kif", "");
+  const RecordList list = gather_records({"e"}, true, std::nullopt);
+  EXPECT_EQ(outputs(list), std::vector<std::string>{"e/folder.kif/in.kif e/folder.kif/in.ki2"});
+  std::vector<std::string> skipped;
+  for (const Skipped& entry : list.skipped) skipped.push_back(entry.path + ": " + entry.reason);
+  EXPECT_EQ(
+      skipped,
+      (std::vector<std::string>{
+          "e/dangling.kif: a symbolic link that leads to no file (No such file or directory)",
+          "e/device.kif: not a regular file (a device)", "e/fifo.kifu: not a regular file (a FIFO)",
+          "e/loop.csa: a symbolic link that leads to no file (Too many levels of symbolic "
+          "links)"}));
+  EXPECT_TRUE(list.refusals.empty());
+  // Progress counts them as the records they are taken for.
+  EXPECT_EQ(RecordSource::count({"e"}, true), 5u);
 }
 
 }  // namespace

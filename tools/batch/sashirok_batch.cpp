@@ -1,9 +1,7 @@
 // sashirok-batch: converts many game records, with any names, into KI2
 // records, each by a run of the real sashirok in a private temporary world.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,25 +9,17 @@
 
 #include "batch.h"
 #include "companions.h"
+#include "descriptors.h"
 #include "locale_text.h"
 #include "options.h"
 #include "platform/posix/executable_path.h"
+#include "platform/shown_text.h"
 
 namespace {
 
 void print(std::FILE* stream, const std::string& utf8) {
   std::fputs(sashirok::batch::to_locale(utf8).c_str(), stream);
   std::fflush(stream);
-}
-
-// Descriptors the batch was started with stay its own: sashirok and its
-// helpers get the standard three and nothing else.
-void keep_descriptors_to_self() {
-  const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-  for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) {
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-  }
 }
 
 unsigned processors() {
@@ -45,7 +35,8 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
-    print(stderr, "sashirok-batch: " + error + "\nTry 'sashirok-batch --help' for more.\n");
+    print(stderr, "sashirok-batch: " + sashirok::platform::shown_utf8(error) +
+                      "\nTry 'sashirok-batch --help' for more.\n");
     return kUsageError;
   }
   if (options->help) {
@@ -56,12 +47,14 @@ int main(int argc, char** argv) {
     print(stdout, "sashirok-batch " SASHIROK_VERSION "\n");
     return kAllConverted;
   }
-  keep_descriptors_to_self();
+  // Descriptors the batch was started with stay its own: sashirok and its
+  // helpers get the standard three and nothing else.
+  close_on_exec_from(STDERR_FILENO + 1);
   const std::optional<std::string> self = sashirok::posix::executable_path();
   const std::string own_directory = self ? self->substr(0, self->rfind('/')) : std::string(".");
   const std::optional<Companions> companions = find_companions(own_directory, error);
   if (!companions) {
-    print(stderr, "sashirok-batch: " + error + "\n");
+    print(stderr, "sashirok-batch: " + sashirok::platform::shown_utf8(error) + "\n");
     return kSomeFailed;
   }
   return run_batch(*options, *companions);

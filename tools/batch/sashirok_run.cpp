@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view kComspec = "COMSPEC=";
 constexpr std::string_view kLocationLine = "module=";
+// How the report's message of error 7 (メモリが足りません) ends.
+constexpr std::string_view kOutOfMemory = "(ERR=7)";
 constexpr std::string_view kRecordExtensions[] = {".kifu", ".kif", ".csa"};
 
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -50,7 +52,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 pid_t start_sashirok(const std::string& program, const std::vector<std::string>& environment,
-                     const RunFiles& files, const sigset_t& child_mask, int& error) {
+                     const RunFiles& files, const sigset_t& child_mask, int& error,
+                     ForkCall fork_call) {
   // Everything the child needs is made before fork: after it, only calls
   // that are safe there.
   std::vector<std::string> arguments_storage{"sashirok"};
@@ -58,7 +61,7 @@ pid_t start_sashirok(const std::string& program, const std::vector<std::string>&
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  const pid_t child = ::fork();
+  const pid_t child = fork_call();
   if (child < 0) {
     error = errno;
     return -1;
@@ -136,9 +139,13 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
                   std::string_view tool_text, const std::string& world,
                   const std::string& shown_path) {
   Verdict verdict;
-  for (const std::string_view line : lines_of(report))
-    if (line.substr(0, kLocationLine.size()) != kLocationLine)
-      verdict.reasons.push_back(platform::sjis_to_utf8(line));
+  for (const std::string_view line : lines_of(report)) {
+    if (line.substr(0, kLocationLine.size()) == kLocationLine) continue;
+    verdict.reasons.push_back(platform::sjis_to_utf8(line));
+    if (line.size() >= kOutOfMemory.size() &&
+        line.substr(line.size() - kOutOfMemory.size()) == kOutOfMemory)
+      verdict.short_of_memory = true;
+  }
   // The host tool writes in the locale's codeset (as the batch does); an older
   // one may have written its Shift-JIS as it is.
   const std::string tool_utf8 =

@@ -1,6 +1,7 @@
 #pragma once
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -16,12 +17,16 @@ struct RunFiles {
   std::string standard_error;   // takes what the helpers say
 };
 
+// The host's fork(), replaceable so that a test can run out of processes.
+using ForkCall = pid_t (*)();
+
 // Starts `program` in a session of its own (so it has no controlling
 // terminal and clears no screen) with `environment`, the signal mask
 // `child_mask` and every signal's default action. The child's process group
 // is its pid. -1 with `error` set when it could not start.
 pid_t start_sashirok(const std::string& program, const std::vector<std::string>& environment,
-                     const RunFiles& files, const sigset_t& child_mask, int& error);
+                     const RunFiles& files, const sigset_t& child_mask, int& error,
+                     ForkCall fork_call = ::fork);
 
 // The process environment with COMSPEC naming `command`.
 std::vector<std::string> run_environment(char** environment, const std::string& command);
@@ -30,6 +35,9 @@ struct Verdict {
   bool converted = false;
   std::vector<std::string> reasons;     // UTF-8: the report's messages, or how sashirok ended
   std::vector<std::string> tool_lines;  // UTF-8: the helpers' lines, with the record's path
+  // The report is 7: sashirok could not start its command, which here means
+  // that fork() found no process or no memory to be had.
+  bool short_of_memory = false;
 };
 
 // A run converted when sashirok ended normally, wrote no report and left the

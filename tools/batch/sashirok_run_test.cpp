@@ -50,6 +50,15 @@ TEST(JudgeRun, ConvertedOnlyWithTheKi2RecordAndNoReport) {
   verdict = judge_run(exited(0), true, report, "", kWorld, "g.kif");
   EXPECT_FALSE(verdict.converted);
 
+  EXPECT_FALSE(verdict.short_of_memory);
+  // メモリが足りません(ERR=7): no process or memory for the command.
+  verdict = judge_run(exited(0), false,
+                      "\r\n\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9"
+                      "\x82\xF1(ERR=7)\r\nmodule=SASHIROK at address 1A37:0306\r\n",
+                      "", kWorld, "g.kif");
+  EXPECT_EQ(verdict.reasons, std::vector<std::string>{"メモリが足りません(ERR=7)"});
+  EXPECT_TRUE(verdict.short_of_memory);
+
   verdict = judge_run(exited(0), false, "", "", kWorld, "g.kif");
   EXPECT_EQ(verdict.reasons, std::vector<std::string>{"sashirok wrote no KI2 record"});
   verdict = judge_run(SIGSEGV, true, "", "", kWorld, "g.kif");
