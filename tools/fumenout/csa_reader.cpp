@@ -45,6 +45,7 @@ class CsaReader {
   Record finish() &&;
 
  private:
+  void read_comment(std::string_view comment);
   void read_statement(std::string_view statement);
   void read_initial(std::string_view statement);
   void read_row(std::string_view statement);
@@ -74,8 +75,7 @@ bool CsaReader::read_line(std::string_view line, int number) {
   if (line == "/") return false;
   if (ended_ || line.empty()) return true;
   if (line[0] == '\'') {
-    // The encoding line says how the file is written, not what the game held.
-    if (trim(line.substr(1)).size() > 0 && !line.starts_with(kEncodingLine)) comments_ = true;
+    read_comment(line);
     return true;
   }
   if (line[0] == 'V' || line[0] == '$') return true;
@@ -84,6 +84,12 @@ bool CsaReader::read_line(std::string_view line, int number) {
     return true;
   }
   while (!ended_) {
+    // A comment after a comma runs to the line's end, commas and all:
+    // "+7776FU,T0,'T0 ,'7776 ,'  1" as a program writes its thinking.
+    if (const std::string_view rest = trim(line); rest.starts_with('\'')) {
+      read_comment(rest);
+      break;
+    }
     const std::size_t comma = line.find(',');
     // Older servers pad a move with blanks before its time: "+7776FU  ,T0".
     read_statement(trim(line.substr(0, comma)));
@@ -91,6 +97,12 @@ bool CsaReader::read_line(std::string_view line, int number) {
     line.remove_prefix(comma + 1);
   }
   return true;
+}
+
+// `comment` starts with its "'".
+void CsaReader::read_comment(std::string_view comment) {
+  // The encoding line says how the file is written, not what the game held.
+  if (trim(comment.substr(1)).size() > 0 && !comment.starts_with(kEncodingLine)) comments_ = true;
 }
 
 void CsaReader::read_statement(std::string_view statement) {

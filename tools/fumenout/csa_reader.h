@@ -10,8 +10,9 @@
 // special move (%TORYO and the others) that ends the game. Times (T),
 // comments (') and other information ($, V) are passed over; several
 // statements may share a line, split by commas, except a name, information
-// or comment line, which is one statement whole. Only the first game of a
-// file that holds several (split by "/") is read.
+// or comment line, which is one statement whole, and a comment after a comma,
+// which runs to the line's end. Only the first game of a file that holds
+// several (split by "/") is read.
 namespace sashirok::fumenout {
 
 // `text` is the record's text in UTF-8 (record_text).

@@ -66,6 +66,29 @@ TEST(CsaReader, TakesBlanksAroundEachStatement) {
   EXPECT_EQ(moves_of(record), (std::vector<std::string>{"７六歩", "３四歩", "２二角成"}));
 }
 
+TEST(CsaReader, TakesACommentAfterACommaToTheLineEnd) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> moves;
+    bool comments;
+  };
+  for (const Case& c : std::vector<Case>{
+           // As a program writes its reading after each move, padded.
+           {"PI\n+\n+7776FU  ,T0       ,'T0      ,'7776   ,'   1  -3334FU\n-3334FU\n",
+            {"７六歩", "３四歩"},
+            true},
+           {"PI\n+\n+7776FU,'-3334FU,+2726FU\n", {"７六歩"}, true},
+           {"PI\n+\n+7776FU, 'x\n-3334FU,T1 ,'\n", {"７六歩", "３四歩"}, true},
+           // A comment with nothing in it holds nothing to leave out.
+           {"PI\n+\n+7776FU,T3,'  \n", {"７六歩"}, false},
+           {"PI\n+\n+7776FU,T3\n", {"７六歩"}, false},
+       }) {
+    const Record record = read_csa(c.text);
+    EXPECT_EQ(moves_of(record), c.moves) << c.text;
+    EXPECT_EQ(record.comments, c.comments) << c.text;
+  }
+}
+
 TEST(CsaReader, ReadsEveryFormOfTheStartingPosition) {
   struct Case {
     std::string_view text;

@@ -31,14 +31,17 @@ Motion motion_of(Side side, Square from, Square to) {
 // high files, white's the low ones.
 int leftness(Side side, Square square) { return side == Side::black ? square.file : -square.file; }
 
-// Where the piece on `from` stands among `pieces` (all that could move to
-// `to`, `from` among them).
-Place place_of(Side side, Piece piece, Square from, Square to, const std::vector<Square>& pieces) {
-  if (!is_major(piece)) {
-    const int lean = leftness(side, from) - leftness(side, to);
-    if (lean != 0) return lean > 0 ? Place::left : Place::right;
-    return motion_of(side, from, to) == Motion::up ? Place::straight : Place::none;
-  }
+// Where a gold-like piece, silver, knight or king on `from` stands as to the
+// destination `to`: right or left of its file, or straight behind it.
+Place place_of(Side side, Square from, Square to) {
+  const int lean = leftness(side, from) - leftness(side, to);
+  if (lean != 0) return lean > 0 ? Place::left : Place::right;
+  return motion_of(side, from, to) == Motion::up ? Place::straight : Place::none;
+}
+
+// Whether the piece on `from` stands right or left of all the others in
+// `pieces` (`from` among them).
+Place outermost(Side side, Square from, const std::vector<Square>& pieces) {
   bool leftmost = true;
   bool rightmost = true;
   for (const Square other : pieces) {
@@ -61,22 +64,34 @@ void tell_apart(const Position& before, const Move& move, Ki2Move& out) {
     }
   if (pieces.size() < 2) return;
 
-  auto shared = [&](auto attribute) {
-    const auto mine = attribute(from);
-    return std::any_of(pieces.begin(), pieces.end(),
-                       [&](Square other) { return other != from && attribute(other) == mine; });
-  };
-  const auto motion = [&](Square square) { return motion_of(side, square, move.to); };
-  const auto place = [&](Square square) {
-    return place_of(side, move.piece, square, move.to, pieces);
-  };
-
-  if (!shared(motion)) {
-    out.motion = motion(from);
+  const Motion motion = motion_of(side, from, move.to);
+  std::vector<Square> alike;  // the pieces that move as this one does, it among them
+  for (const Square square : pieces)
+    if (motion_of(side, square, move.to) == motion) alike.push_back(square);
+  if (alike.size() == 1) {
+    out.motion = motion;
     return;
   }
-  out.place = place(from);
-  if (out.place == Place::none || shared(place)) out.motion = motion(from);
+
+  if (!is_major(move.piece)) {
+    out.place = place_of(side, from, move.to);
+    const bool shared = std::any_of(pieces.begin(), pieces.end(), [&](Square other) {
+      return other != from && place_of(side, other, move.to) == out.place;
+    });
+    if (out.place == Place::none || shared) out.motion = motion;
+    // Straight back, with others moving back beside it (kings only).
+    if (out.place == Place::none) out.place = Place::straight;
+    return;
+  }
+  // Right or left of all the others; else of those that move alike, with the
+  // movement; else, between two that move alike, on the destination's file.
+  out.place = outermost(side, from, pieces);
+  if (out.place != Place::none) return;
+  out.motion = motion;
+  out.place = outermost(side, from, alike);
+  if (out.place != Place::none) return;
+  out.place = Place::straight;
+  if (motion == Motion::up) out.motion = Motion::none;
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ struct Ki2Move {
 // Another piece counts as a rival when it could move to the same square by
 // its way of moving, even if the move would leave its king in check. The
 // movement word comes first and stands alone when it tells the pieces apart;
-// else the position word, when it does; else both. Gold-like pieces, silvers
-// and knights stand right or left of the destination (直 when straight below
-// it); rooks, bishops, dragons and horses stand right or left of each other
-// and never take 直. 右 and 左 are as the moving side sees the board.
+// else the position word, when it does; else both. Gold-like pieces, silvers,
+// knights and kings stand right or left of the destination (直 when straight
+// below it; a king straight above it is 直引 when others move back too).
+// Rooks, bishops, dragons and horses stand right or left of all the others;
+// where more than two could go and that does not tell, right or left of those
+// that move alike, with the movement (竜右引), and the one between two that
+// move alike, on the destination's file, is 直 moving up and 直引 moving back.
+// Two of them never take 直. 右 and 左 are as the moving side sees the board.
 Ki2Move ki2_move(const Position& before, const Move& move, std::optional<Square> previous_to);
 
 // The notation's text: "５二銀右上成", "同　成銀", "５五角打".

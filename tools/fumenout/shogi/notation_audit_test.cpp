@@ -264,23 +264,24 @@ std::string_view motion_word(Side side, Square from, Square to) {
 }
 
 // Whether the piece on `from` stands where `place` says, among `sources`
-// (every square from which a piece of its kind can move to `to`).
-bool stands_at(std::string_view place, Side side, Piece piece, Square from, Square to,
-               const std::vector<Square>& sources) {
+// (every square from which a piece of its kind can move to `to`); `motion`
+// is the movement word that goes with it, if any.
+bool stands_at(std::string_view place, std::string_view motion, Side side, Piece piece, Square from,
+               Square to, const std::vector<Square>& sources) {
   if (place.empty()) return true;
-  if (is_major(piece)) {
-    // Right or left of the other one; these never stand 直.
-    if (place == "直") return false;
-    return std::all_of(sources.begin(), sources.end(), [&](Square other) {
-      const int lean = rightness(side, from) - rightness(side, other);
-      return other == from || (place == "右" ? lean > 0 : lean < 0);
-    });
-  }
-  // Right or left of the destination, or straight behind it moving one rank up.
   const int lean = rightness(side, from) - rightness(side, to);
-  if (place == "右") return lean > 0;
-  if (place == "左") return lean < 0;
-  return lean == 0 && ahead(side, from, to) == 1;
+  // On the destination's file: moving up, unless a movement word says which
+  // way (直引, straight back where several move back).
+  if (place == "直") return lean == 0 && (!motion.empty() || ahead(side, from, to) > 0);
+  // Gold-like pieces, silvers, knights and kings: right or left of the destination.
+  if (!is_major(piece)) return place == "右" ? lean > 0 : lean < 0;
+  // Rooks, bishops, dragons and horses: right or left of every other one, or,
+  // with a movement word, of every other one that moves so (竜右引).
+  return std::all_of(sources.begin(), sources.end(), [&](Square other) {
+    if (other == from || (!motion.empty() && motion_word(side, other, to) != motion)) return true;
+    const int apart = rightness(side, from) - rightness(side, other);
+    return place == "右" ? apart > 0 : apart < 0;
+  });
 }
 
 // Every move of the side to move that `reading` describes. Without
@@ -328,7 +329,7 @@ std::vector<Move> described(const Position& position, const std::vector<Move>& m
                              : reading.action == "不成" ? !move.promotes && may_promote
                                                         : !may_promote;
     if ((reading.motion.empty() || reading.motion == motion_word(side, from, to)) &&
-        stands_at(reading.place, side, piece, from, to, sources) && action_fits)
+        stands_at(reading.place, reading.motion, side, piece, from, to, sources) && action_fits)
       found.push_back(move);
   }
   return found;
@@ -441,12 +442,14 @@ void audit(const Position& position, const std::vector<Move>& moves, const Move&
   }
 
   // The listing holds 12 bytes of move text; only a silver with two words and
-  // 不成 is longer, and the listing writer shortens it.
+  // 不成 is longer (or a bishop, where more than two could go), and the
+  // listing writer shortens it.
   const std::size_t bytes = to_shift_jis(text).size();
-  const bool long_silver = reading->piece == "銀" && !reading->place.empty() &&
-                           !reading->motion.empty() && reading->action == "不成";
+  const bool long_text = (reading->piece == "銀" || reading->piece == "角") &&
+                         !reading->place.empty() && !reading->motion.empty() &&
+                         reading->action == "不成";
   EXPECT_EQ(bytes, 2 * (text.size() / 3)) << "a character with no double-byte form: " << context();
-  EXPECT_LE(bytes, long_silver ? 14u : 12u) << context();
+  EXPECT_LE(bytes, long_text ? 14u : 12u) << context();
 }
 
 // ---- Random positions.
@@ -589,6 +592,54 @@ TEST(NotationAudit, EveryMoveOfRandomPositionsReadsBackAsItselfAlone) {
        {"上",   "引",   "寄",   "右",   "左",   "直",   "左上", "右上", "左寄",
         "右寄", "左引", "右引", "竜右", "竜左", "竜上", "竜引", "竜寄", "馬右",
         "馬左", "角右", "飛左", "成",   "不成", "打",   "同　"})
+    EXPECT_TRUE(seen.words.count(std::string(word))) << word;
+}
+
+// Positions no game reaches, which the board takes all the same: three to
+// eight pieces of one kind and side (kings, dragons and horses too) within two
+// squares of one square, so that three or more of them can move to one
+// square, and a few other pieces anywhere.
+Position crowded_position(Shuffler& shuffler) {
+  Position position;
+  const Side side = shuffler.chance(50) ? B : W;
+  const Piece crowd = static_cast<Piece>(shuffler.between(0, kPieceKinds - 1));
+  const Square centre{shuffler.between(1, 9), shuffler.between(1, 9)};
+  auto put = [&](Square square, Placed placed) {
+    if (on_board(square) && !position.at(square) && !dead_end(placed.side, placed.piece, square))
+      position.put(square, placed);
+  };
+  for (int n = shuffler.between(3, 8); n > 0; --n)
+    put({centre.file + shuffler.between(-2, 2), centre.rank + shuffler.between(-2, 2)},
+        {side, crowd});
+  for (int n = shuffler.between(0, 10); n > 0; --n)
+    put({shuffler.between(1, 9), shuffler.between(1, 9)},
+        {shuffler.chance(50) ? B : W, static_cast<Piece>(shuffler.between(0, kPieceKinds - 1))});
+  if (shuffler.chance(30))
+    position.set_in_hand(side, static_cast<Piece>(shuffler.between(0, kHandKinds - 1)), 1);
+  position.set_to_move(shuffler.chance(80) ? side : opponent(side));
+  return position;
+}
+
+TEST(NotationAudit, EveryMoveOfCrowdedPositionsReadsBackAsItselfAlone) {
+  Shuffler shuffler(20240612);
+  Seen seen;
+  constexpr int kPositions = 4000;
+  for (int n = 0; n < kPositions; ++n) {
+    const Position position = crowded_position(shuffler);
+    const std::vector<Move> moves = moves_of(position);
+    if (n % 4 == 0) expect_same_moves(position, moves);
+    for (const Move& move : moves) {
+      const std::optional<Square> previous_to =
+          shuffler.chance(25) ? std::optional<Square>(move.to) : std::nullopt;
+      audit(position, moves, move, previous_to, &seen);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  // Each rule for three or more: right or left of those that move alike,
+  // and 直 for the one between them.
+  for (const std::string_view word :
+       {"竜右上", "竜左引", "竜右寄", "竜直", "竜直引", "馬左上", "馬右引", "馬左寄", "馬直",
+        "馬直引", "角右上", "角左引", "直引"})
     EXPECT_TRUE(seen.words.count(std::string(word))) << word;
 }
 

@@ -171,6 +171,53 @@ TEST(Notation, DragonsAndHorsesNeverTakeStraight) {
   });
 }
 
+TEST(Notation, ThreeOrMoreThatCanMoveToOneSquare) {
+  // Positions no game reaches, but the board takes them: rooks, bishops,
+  // dragons and horses stand right or left of all the others, or else of
+  // those that move alike, with the movement; the one between two that move
+  // alike is on the destination's file, 直 moving up and 直引 moving back.
+  const std::vector<std::string_view> bishops = {"+11KA", "+31KA", "+13KA"};
+  const std::vector<std::string_view> four = {"+55RY", "+65RY", "+66RY", "+47RY"};
+  const std::vector<std::string_view> ring = {"+17RY", "+27RY", "+37RY", "+16RY",
+                                              "+36RY", "+15RY", "+25RY", "+35RY"};
+  const std::vector<std::string_view> horses = {"-44UM", "-54UM", "-64UM", "-46UM", "-66UM"};
+  const std::vector<std::string_view> kings = {"+51OU", "+41OU", "+61OU", "+53OU"};
+  expect_notation({
+      {B, bishops, "1122KA", "２二角右引不成"},
+      {B, bishops, "1122KA+", "２二角右引成"},
+      {B, bishops, "3122KA", "２二角左不成"},  // left of both others
+      {B, bishops, "1322KA", "２二角上不成"},
+      {B, four, "5556RY", "５六竜右引"},
+      {B, four, "6556RY", "５六竜左引"},
+      {B, four, "6656RY", "５六竜寄"},
+      {B, four, "4756RY", "５六竜上"},
+      {B, ring, "1726RY", "２六竜右上"},
+      {B, ring, "2726RY", "２六竜直"},
+      {B, ring, "3726RY", "２六竜左上"},
+      {B, ring, "1626RY", "２六竜右寄"},
+      {B, ring, "3626RY", "２六竜左寄"},
+      {B, ring, "1526RY", "２六竜右引"},
+      {B, ring, "2526RY", "２六竜直引"},
+      {B, ring, "3526RY", "２六竜左引"},
+      // The one straight above comes from afar; the others are right and left of all.
+      {B, {"+21RY", "+15RY", "+35RY"}, "2126RY", "２六竜直引"},
+      {B, {"+21RY", "+15RY", "+35RY"}, "1526RY", "２六竜右"},
+      {B, {"+77UM", "+56UM", "+37UM"}, "7755UM", "５五馬左"},
+      {B, {"+77UM", "+56UM", "+37UM"}, "5655UM", "５五馬直"},
+      {B, {"+77UM", "+56UM", "+37UM"}, "3755UM", "５五馬右"},
+      {W, horses, "4455UM", "５五馬左上"},
+      {W, horses, "5455UM", "５五馬直"},
+      {W, horses, "6455UM", "５五馬右上"},
+      {W, horses, "4655UM", "５五馬左引"},
+      {W, horses, "6655UM", "５五馬右引"},
+      // Kings stand as golds do, and straight back is 直引 among several moving back.
+      {B, kings, "5152OU", "５二玉直引"},
+      {B, kings, "4152OU", "５二玉右"},
+      {B, kings, "6152OU", "５二玉左"},
+      {B, kings, "5352OU", "５二玉上"},
+  });
+}
+
 TEST(Notation, RivalsCountWhenPinnedButNotWhenBlocked) {
   expect_notation({
       // The gold on 4三 may not leave file 4 (its king is on 4九, a lance
