@@ -117,11 +117,13 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
     const posix::AsciiForm ascii = posix::ascii_dos_form(name);
     if (ascii.ascii) {
       if (ascii.has_form && wanted(ascii.form()))
-        entries.push_back({std::string(name), std::string(ascii.form())});
+        entries.push_back({std::string(name), std::string(ascii.form()), ascii.is_dos_name});
       continue;
     }
-    std::optional<std::string> form = dos_form_of_entry(name);
-    if (form && wanted(*form)) entries.push_back({std::string(name), std::move(*form)});
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(name);
+    std::optional<std::string> form = sjis ? platform::dos_component(*sjis) : std::nullopt;
+    if (form && wanted(*form))
+      entries.push_back({std::string(name), std::move(*form), platform::is_dos_name(*sjis)});
   }
   ::closedir(directory);
   return error;

@@ -26,6 +26,11 @@ inline std::optional<std::string> dos_form_of_entry(std::string_view host_name) 
 struct FormedEntry {
   std::string name;  // as the host spells it
   std::string form;  // its old-system form
+  // Whether the system, on this host, takes the entry for its file of that
+  // form: on POSIX only an entry whose own name is the form, case aside
+  // (g.txt, G.Txt, not g.txtold); on Windows any, as its volumes may lack
+  // short names.
+  bool system_file = false;
 };
 
 // The entries of directory `path` whose old-system form is one of `forms`,

@@ -162,7 +162,7 @@ FileResult PosixFileServices::open(std::string_view name, platform::Access acces
                                    platform::Handle& handle) {
   const bool reading = access == platform::Access::read;
   const Call call = reading ? Call::open_read : Call::open_write;
-  const HostLocation location = names_.locate(name);
+  const HostLocation location = names_.locate(name, LookFor::file);
   if (location.status != Status::found) return refuse_location(location, call);
   if (std::optional<FileResult> refused = refuse_existing(location.path, access)) return *refused;
   // No O_TRUNC: the old contents stay until the system cuts the file.
@@ -174,7 +174,7 @@ FileResult PosixFileServices::open(std::string_view name, platform::Access acces
 }
 
 FileResult PosixFileServices::create(std::string_view name, platform::Handle& handle) {
-  const HostLocation location = names_.locate(name);
+  const HostLocation location = names_.locate(name, LookFor::file);
   if (location.status == Status::found) {
     if (std::optional<FileResult> refused = refuse_existing(location.path, platform::Access::write))
       return *refused;

@@ -13,9 +13,10 @@
 // the current drive; host names are UTF-8, resolved names Shift-JIS.
 namespace sashirok::posix {
 
-// A resolved name is found on the host as HostNames finds it; a new file
-// takes the component itself as its name. Handles are descriptors, closed on
-// exec. A file with no write permission bit is read-only, even for root.
+// A resolved name is found on the host as HostNames finds it for a file; a
+// new file takes the component itself as its name. Handles are descriptors,
+// closed on exec. A file with no write permission bit is read-only, even for
+// root.
 class PosixFileServices final : public platform::FileServices {
  public:
   platform::FileResult open(std::string_view name, platform::Access access,
