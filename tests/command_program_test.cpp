@@ -97,6 +97,16 @@ TEST_F(CommandProgram, DelDeletesTheOneFileItNames) {
   }
 }
 
+TEST_F(CommandProgram, DelDeletesALinkItselfNeverWhatItLeadsTo) {
+  world_.write_file("keep/target", "kept");
+  fs::create_directory(world_.root() / "rec");
+  fs::create_symlink("../keep/target", world_.root() / "rec/g.txt");
+  const Outcome outcome = command({"/C del rec\\g.txt"});
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_FALSE(fs::is_symlink(world_.root() / "rec/g.txt"));
+  EXPECT_EQ(world_.read_file("keep/target"), "kept");
+}
+
 TEST_F(CommandProgram, DelLeavesAReadOnlyFile) {
   world_.write_file("g.txt", "x");
   fs::permissions(world_.root() / "g.txt", fs::perms::owner_read);

@@ -1,6 +1,6 @@
 // Whole conversions through the three real programs in worlds where the
 // system's files stand among a user's own: files whose longer names cut down
-// to the system's 8.3 names.
+// to the system's 8.3 names, and symbolic links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,53 @@ TEST(HostFilesProgram, AUsersFileWithALongerNameIsNeverTheSystemsFile) {
       EXPECT_TRUE(bytes->starts_with("\x90\xE6\x8E\xE8\x81\x46")) << ki2;  // 先手：
     }
   }
+}
+
+// A KI2 record that is a symbolic link, to a file or to nowhere, is never
+// written through: the run ends with パス名が不適切です(ERR=75) and nothing
+// appears or changes where the link leads. Files that are only read may be
+// links.
+TEST(HostFilesProgram, AKi2RecordThatIsALinkIsNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    const char* link;    // in ki2/
+    const char* target;  // relative to ki2/
+  } const cases[] = {
+      {"a link to a file", "GAME1.KI2", "../elsewhere/target"},
+      {"a link in another case", "game1.ki2", "../elsewhere/target"},
+      {"a dangling link", "GAME1.KI2", "../elsewhere/made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RealWorld real;
+    const ProgramWorld& world = real.world;
+    world.write_file("sashirok.env", kWorldSettings);
+    world.write_file("rec/game1.kif", RealWorld::record());
+    world.write_file("elsewhere/target", kUsers);
+    fs::create_symlink(c.target, world.root() / "ki2" / c.link);
+
+    const Outcome outcome = real.sashirok("game1\n");
+    EXPECT_EQ(outcome.exit_status, 0);
+    // パス名が不適切です(ERR=75), the message of the access refused.
+    EXPECT_NE(outcome.standard_output.find("\x83\x70\x83\x58\x96\xBC\x82\xAA\x95\x73\x93\x4B"
+                                           "\x90\xD8\x82\xC5\x82\xB7(ERR=75)"),
+              std::string::npos)
+        << outcome.standard_output;
+    EXPECT_EQ(world.read_file("elsewhere/target"), kUsers);
+    EXPECT_FALSE(world.exists("elsewhere/made"));
+    EXPECT_TRUE(fs::is_symlink(world.root() / "ki2" / c.link));
+  }
+
+  // Read through links: the settings file and the record.
+  const RealWorld real;
+  const ProgramWorld& world = real.world;
+  world.write_file("elsewhere/settings", kWorldSettings);
+  world.write_file("elsewhere/record", RealWorld::record());
+  fs::create_symlink("elsewhere/settings", world.root() / "sashirok.env");
+  fs::create_symlink("../elsewhere/record", world.root() / "rec/game1.kif");
+  const Outcome outcome = real.sashirok("game1\n");
+  EXPECT_EQ(outcome.standard_output, "") << outcome.standard_error;
+  EXPECT_TRUE(world.exists("ki2/GAME1.KI2"));
 }
 
 }  // namespace

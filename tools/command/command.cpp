@@ -168,6 +168,7 @@ int delete_file(std::string_view name) {
   // a user's file of its own.
   const std::optional<std::string> path = host_path(name, sashirok::posix::LookFor::file);
   struct stat info;
+  // A link is deleted itself, never what it leads to.
   if (!path || ::lstat(path->c_str(), &info) != 0 || S_ISDIR(info.st_mode))
     return fail(kFileNotFound);
   // A file with no write permission at all is read-only, as the old system

@@ -160,7 +160,8 @@ int replace_file(const std::string& path, std::string_view bytes) {
     temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
     if (temporary.size() >= sizeof temporary_path) return ENAMETOOLONG;
     const EndSignalsBlocked blocked;
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // O_EXCL alone already refuses any entry there, a link included.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return errno;
     if (fd >= 0) {
       std::memcpy(temporary_path, temporary.c_str(), temporary.size() + 1);
@@ -173,6 +174,7 @@ int replace_file(const std::string& path, std::string_view bytes) {
   const int closing = file.close();
   if (error == 0) error = closing;
   const EndSignalsBlocked blocked;
+  // A link at `path` is itself replaced: rename never follows one.
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
   temporary_armed = 0;

@@ -44,10 +44,11 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
 int read_file(const std::string& path, std::size_t limit, std::string& bytes);
 
 // Puts `bytes` at `path` whole or not at all: they are written to a new file
-// beside it, which then takes its place. A file that was there is replaced.
-// The new file's name has no old-system form (two dots), so the conversion run
-// can never take it for a listing, and it is gone again however the tool ends
-// (see take_over_end_signals), short of SIGKILL.
+// beside it, which then takes its place. A file that was there is replaced,
+// and so is a link: nothing is written through one. The new file's name has no
+// old-system form (two dots), so the conversion run can never take it for a
+// listing, and it is gone again however the tool ends (see
+// take_over_end_signals), short of SIGKILL.
 int replace_file(const std::string& path, std::string_view bytes);
 
 // Removes the file at `path`; 0 also when there was none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host_files.h"
 
 namespace sashirok::fumenout {
 namespace {
@@ -99,6 +102,24 @@ TEST_F(ToolRunTest, EveryEntryThatCouldBeTheListingGoesBeforeAnythingElse) {
       EXPECT_TRUE(contents_of(directory_ / "G.TXT").starts_with("\x90\xE6\x8E\xE8\x81\x46"));
     }
   }
+}
+
+// The listing is never written through a link: one under the listing's own
+// name is replaced by the listing, and one under the temporary file's name
+// is passed over for another name.
+TEST_F(ToolRunTest, TheListingIsNeverWrittenThroughALink) {
+  fs::create_directory(directory_ / "keep");
+  write(directory_ / "keep" / "target", "kept");
+  fs::create_symlink("keep/target", directory_ / "G.TXT");
+  const std::string listing = (directory_ / "G.TXT").string();
+  const std::string first_temporary = listing + "." + std::to_string(::getpid()) + "-0.tmp";
+  fs::create_symlink("keep/made", first_temporary);
+  EXPECT_EQ(replace_file(listing, "listing"), 0);
+  EXPECT_FALSE(fs::is_symlink(directory_ / "G.TXT"));
+  EXPECT_EQ(contents_of(directory_ / "G.TXT"), "listing");
+  EXPECT_EQ(contents_of(directory_ / "keep" / "target"), "kept");
+  EXPECT_FALSE(fs::exists(directory_ / "keep" / "made"));
+  EXPECT_TRUE(fs::is_symlink(first_temporary));
 }
 
 TEST_F(ToolRunTest, FindsTheRecordByExtensionInOrderAndTheExactNameFirst) {

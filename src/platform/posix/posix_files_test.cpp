@@ -359,6 +359,56 @@ TEST_F(PosixFilesTest, AUsersFileWithALongerNameIsNeverTheSystemsFile) {
   }
 }
 
+// A file opened for writing or created is never reached through a symbolic
+// link as its last component, whether the link leads to a file or nowhere:
+// access denied, and nothing is written or made where the link leads.
+// Reading goes through links as before, and directories on the way may be
+// links.
+TEST_F(PosixFilesTest, WritingNeverGoesThroughALink) {
+  make_file("outside/target.txt", "kept");
+  fs::create_directory(root_ / "ki2");
+  fs::create_directory_symlink(root_ / "outside", root_ / "linked");
+  struct Case {
+    const char* link;    // in ki2/
+    const char* target;  // relative to ki2/
+    const char* tail;
+  } const cases[] = {
+      {"GAME1.KI2", "../outside/target.txt", "KI2\\GAME1.KI2"},
+      {"game2.ki2", "../outside/target.txt", "KI2\\GAME2.KI2"},
+      {"GAME3.KI2", "../outside/made.txt", "KI2\\GAME3.KI2"},  // dangling
+      {"GAME4.KI2", "../outside", "KI2\\GAME4.KI2"},           // a directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.target, root_ / "ki2" / c.link);
+    const std::string file = name(c.tail);
+    Handle handle = -1;
+    FileResult result = files_.open(file, Access::write, handle);
+    EXPECT_EQ(result.kind, FileResult::Kind::refused);
+    EXPECT_EQ(result.error(), dos::Error::access_denied);
+    EXPECT_EQ(files_.extended_error(), dos::Error::access_denied);
+    result = files_.create(file, handle);
+    EXPECT_EQ(result.kind, FileResult::Kind::refused);
+    EXPECT_EQ(result.error(), dos::Error::access_denied);
+    EXPECT_EQ(files_.extended_error(), dos::Error::access_denied);
+    EXPECT_EQ(handle, -1);
+    EXPECT_TRUE(fs::is_symlink(root_ / "ki2" / c.link));
+  }
+  EXPECT_EQ(slurp("outside/target.txt"), "kept");
+  EXPECT_FALSE(fs::exists(root_ / "outside/made.txt"));
+  EXPECT_EQ(open_and_read("KI2\\GAME1.KI2"), "kept");
+  // A directory on the way that is a link: the file below it is written.
+  Handle handle = -1;
+  ASSERT_TRUE(files_.open(name("LINKED\\TARGET.TXT"), Access::write, handle).done());
+  std::size_t taken = 0;
+  EXPECT_TRUE(files_.write(handle, "K", 1, taken).done());
+  EXPECT_TRUE(files_.close(handle).done());
+  ASSERT_TRUE(files_.create(name("LINKED\\NEW.KI2"), handle).done());
+  EXPECT_TRUE(files_.close(handle).done());
+  EXPECT_EQ(slurp("outside/target.txt"), "Kept");
+  EXPECT_TRUE(fs::exists(root_ / "outside/NEW.KI2"));
+}
+
 TEST_F(PosixFilesTest, HostPathResolvesAsTheSystemDoes) {
   make_file("G123.txt");
   make_file("sub/kifu.csa");
