@@ -70,6 +70,20 @@ TEST_F(CommandProgram, DelDeletesTheOneFileItNames) {
        1,
        kFileNotFound},
       {"a directory", "/C del rec", {"rec/g123.txt"}, {"rec", "rec/g123.txt"}, 1, kFileNotFound},
+      // Only the file named as its 8.3 form, case aside: a longer name that
+      // merely cuts down to it is a user's file of its own.
+      {"only longer names",
+       "/C del rec/g.txt",
+       {"rec/g.txtold", "rec/G.TXT~", "rec/Game1.TxTbak"},
+       {"rec", "rec/G.TXT~", "rec/Game1.TxTbak", "rec/g.txtold"},
+       1,
+       kFileNotFound},
+      {"the file beside longer names",
+       "/C del rec/g.txt",
+       {"rec/g.txtold", "rec/G.Txt"},
+       {"rec", "rec/g.txtold"},
+       0,
+       ""},
       {"no name", "/C del   ", {}, {}, 1, kParameterMissing},
   };
   for (const Case& c : cases) {
@@ -81,6 +95,16 @@ TEST_F(CommandProgram, DelDeletesTheOneFileItNames) {
     EXPECT_EQ(outcome.standard_output, "") << c.what;
     EXPECT_EQ(world.entries(), c.left) << c.what;
   }
+}
+
+TEST_F(CommandProgram, DelDeletesALinkItselfNeverWhatItLeadsTo) {
+  world_.write_file("keep/target", "kept");
+  fs::create_directory(world_.root() / "rec");
+  fs::create_symlink("../keep/target", world_.root() / "rec/g.txt");
+  const Outcome outcome = command({"/C del rec\\g.txt"});
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_FALSE(fs::is_symlink(world_.root() / "rec/g.txt"));
+  EXPECT_EQ(world_.read_file("keep/target"), "kept");
 }
 
 TEST_F(CommandProgram, DelLeavesAReadOnlyFile) {
@@ -96,6 +120,7 @@ TEST_F(CommandProgram, RunsAProgramWithTheWordsOfTheTextAsItsArguments) {
   world_.write_file("sys/tool", kRecorder, true);
   world_.write_file("bin/ontool", kRecorder, true);
   world_.write_file("here", kRecorder, true);
+  world_.write_file("sys/longtoolname", kRecorder, true);
   struct Case {
     const char* what;
     const char* text;
@@ -107,6 +132,8 @@ TEST_F(CommandProgram, RunsAProgramWithTheWordsOfTheTextAsItsArguments) {
        "a>b\n|c;d\n`e`\n$(f)\n\"g\nh\"\n'i'\n*\n"},
       {"the current directory", "/C HERE x", "x\n"},
       {"along PATH", "/C ontool y", "y\n"},
+      // A program is any entry of its 8.3 form, as a directory is.
+      {"a longer name by its 8.3 form", "/C sys/longtoolname z", "z\n"},
       {"no arguments", "/C sys/tool", ""},
   };
   for (const Case& c : cases) {

@@ -43,14 +43,14 @@ struct Outcome {
 class ProgramWorld {
  public:
   // The world lies under /tmp, whose path has an old-system form of its own
-  // wherever TMPDIR points.
-  ProgramWorld() {
+  // wherever TMPDIR points, at `place` (relative) in a directory of its own.
+  explicit ProgramWorld(const std::string& place = "world") {
     std::string pattern = "/tmp/sjXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error(pattern + ": " + std::strerror(errno));
     base_ = fs::canonical(pattern);
-    root_ = base_ / "world";
-    fs::create_directory(root_);
+    root_ = base_ / place;
+    fs::create_directories(root_);
   }
   ~ProgramWorld() {
     std::error_code ignored;

@@ -59,6 +59,33 @@ TEST_F(PosixChannelTest, AWorkingDirectoryWithoutADosFormFailsRelativeNames) {
             ErrorNumber::device_unavailable);
 }
 
+// A KI2 record that is a symbolic link, to a file or to nowhere, is refused
+// as access to it is (75) and nothing is written where it leads; a settings
+// file that is a link is read through it.
+TEST_F(PosixChannelTest, AKi2RecordThatIsALinkIsRefusedAndNothingIsWrittenThrough) {
+  namespace fs = std::filesystem;
+  world_.make_file("elsewhere/target", "kept");
+  world_.make_file("elsewhere/settings", "settings");
+  fs::create_directory(world_.root() / "ki2");
+  fs::create_symlink("elsewhere/settings", world_.root() / "sashirok.env");
+  channels_.open_channel("sashirok.env", 1, Direction::input, Step::open_settings);
+  EXPECT_EQ(read_all(1), "settings");
+  channels_.close_channels({1}, Step::close_settings);
+  for (const char* target : {"../elsewhere/target", "../elsewhere/made"}) {
+    fs::remove(world_.root() / "ki2/GAME1.KI2");
+    fs::create_symlink(target, world_.root() / "ki2/GAME1.KI2");
+    EXPECT_EQ(failure_of([&] {
+                channels_.open_channel("ki2\\game1.ki2", 2, Direction::output,
+                                       Step::open_ki2_record);
+              }),
+              ErrorNumber::path_access_error)
+        << target;
+  }
+  EXPECT_EQ(channels_.open_count(), 0);
+  EXPECT_EQ(world_.contents("elsewhere/target"), "kept");
+  EXPECT_FALSE(fs::exists(world_.root() / "elsewhere/made"));
+}
+
 TEST_F(PosixChannelTest, AFullDiskIsRunFailure61) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
   channels_.open_channel("/dev/full", 2, Direction::output, Step::open_ki2_record);

@@ -84,6 +84,18 @@ std::optional<std::string> dos_component(std::string_view component) {
   return form;
 }
 
+std::string upper_case(std::string_view name) {
+  std::string text(name);
+  for (std::size_t at = 0; at < text.size(); at += shift_jis::width_at(text, at))
+    text[at] = upper(static_cast<unsigned char>(text[at]));
+  return text;
+}
+
+bool is_dos_name(std::string_view name) {
+  const std::optional<std::string> form = dos_component(name);
+  return form && *form == upper_case(name);
+}
+
 NameStatus resolve_name(std::string_view name, NameContext& context, std::string& resolved) {
   char drive;
   std::string_view rest = name;

@@ -34,4 +34,15 @@ std::vector<std::string_view> split_components(std::string_view text);
 // (a leading dot, a forbidden byte, two dots).
 std::optional<std::string> dos_component(std::string_view component);
 
+// `name` with its single-byte letters in upper case; double-byte characters
+// stay as they are.
+std::string upper_case(std::string_view name);
+
+// Whether host name `name` (Shift-JIS) is an old-system name as it stands,
+// case aside: its form is the name itself in upper case. Only such an entry
+// is one of the system's files: "game1.ki2" and "Game1.Ki2" are GAME1.KI2,
+// while "game1.ki2backup", which merely cuts down to GAME1.KI2, is a file of
+// its own that the system never opens, writes or deletes.
+bool is_dos_name(std::string_view name);
+
 }  // namespace sashirok::platform

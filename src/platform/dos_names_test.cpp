@@ -121,5 +121,40 @@ TEST(ResolveName, LimitsTheResolvedNameTo129Bytes) {
   EXPECT_EQ(resolve_name(name + "abcdef.ghi", files, resolved), NameStatus::bad_name);
 }
 
+// A host entry is one of the system's files only under a name that is
+// already its own form, case aside; a longer name that cuts down to the
+// form is not.
+TEST(DosName, IsANameThatIsItsOwnFormCaseAside) {
+  const struct {
+    const char* name;
+    bool is_dos_name;
+  } cases[] = {
+      {"GAME1.KI2", true},
+      {"game1.ki2", true},
+      {"Game1.Ki2", true},
+      {"sashirok.env", true},
+      {"a b.c d", true},
+      {"REC", true},
+      {"game1.ki2backup", false},  // cuts down to GAME1.KI2
+      {"GAME1.KI2~", false},
+      {"game1.ki2.old", false},  // two dots: no form at all
+      {"sashirok.envx", false},
+      {"g.txtold", false},
+      {"Documents", false},  // DOCUMENT.S: reached as a directory only
+      {"abcdefghi", false},  // the ninth byte starts the extension
+      {"game1.", false},     // the trailing dot is dropped
+      {".hidden", false},
+      {"", false},
+      // Double-byte characters stay as they are: the second byte of Ｂ and of
+      // ヂ (82 61, 83 61) is no letter "a" to fold.
+      {"\x8A\xFB\x95\x88.kif", true},
+      {"\x82\x61\x83\x61.txt", true},
+      {"abcdefg\x8A\xFB", false},  // crosses the 8th byte: ABCDEFG.棋
+      {"ab.cd\x8A\xFB", false},    // crosses the 3rd extension byte: dropped
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_dos_name(c.name), c.is_dos_name) << c.name;
+  EXPECT_EQ(upper_case("ga\x82\x61"), "GA\x82\x61");
+}
+
 }  // namespace
 }  // namespace sashirok::platform

@@ -164,8 +164,11 @@ std::optional<std::string> find_program(std::string_view name) {
 
 int delete_file(std::string_view name) {
   if (name.empty()) return fail(kParameterMissing);
-  const std::optional<std::string> path = host_path(name);
+  // Only the file that is NAME: a longer name that merely cuts down to it is
+  // a user's file of its own.
+  const std::optional<std::string> path = host_path(name, sashirok::posix::LookFor::file);
   struct stat info;
+  // A link is deleted itself, never what it leads to.
   if (!path || ::lstat(path->c_str(), &info) != 0 || S_ISDIR(info.st_mode))
     return fail(kFileNotFound);
   // A file with no write permission at all is read-only, as the old system

@@ -117,11 +117,13 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
     const posix::AsciiForm ascii = posix::ascii_dos_form(name);
     if (ascii.ascii) {
       if (ascii.has_form && wanted(ascii.form()))
-        entries.push_back({std::string(name), std::string(ascii.form())});
+        entries.push_back({std::string(name), std::string(ascii.form()), ascii.is_dos_name});
       continue;
     }
-    std::optional<std::string> form = dos_form_of_entry(name);
-    if (form && wanted(*form)) entries.push_back({std::string(name), std::move(*form)});
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(name);
+    std::optional<std::string> form = sjis ? platform::dos_component(*sjis) : std::nullopt;
+    if (form && wanted(*form))
+      entries.push_back({std::string(name), std::move(*form), platform::is_dos_name(*sjis)});
   }
   ::closedir(directory);
   return error;
@@ -158,7 +160,8 @@ int replace_file(const std::string& path, std::string_view bytes) {
     temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
     if (temporary.size() >= sizeof temporary_path) return ENAMETOOLONG;
     const EndSignalsBlocked blocked;
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // O_EXCL alone already refuses any entry there, a link included.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return errno;
     if (fd >= 0) {
       std::memcpy(temporary_path, temporary.c_str(), temporary.size() + 1);
@@ -171,6 +174,7 @@ int replace_file(const std::string& path, std::string_view bytes) {
   const int closing = file.close();
   if (error == 0) error = closing;
   const EndSignalsBlocked blocked;
+  // A link at `path` is itself replaced: rename never follows one.
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
   temporary_armed = 0;

@@ -26,6 +26,11 @@ inline std::optional<std::string> dos_form_of_entry(std::string_view host_name) 
 struct FormedEntry {
   std::string name;  // as the host spells it
   std::string form;  // its old-system form
+  // Whether the system, on this host, takes the entry for its file of that
+  // form: on POSIX only an entry whose own name is the form, case aside
+  // (g.txt, G.Txt, not g.txtold); on Windows any, as its volumes may lack
+  // short names.
+  bool system_file = false;
 };
 
 // The entries of directory `path` whose old-system form is one of `forms`,
@@ -39,10 +44,11 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
 int read_file(const std::string& path, std::size_t limit, std::string& bytes);
 
 // Puts `bytes` at `path` whole or not at all: they are written to a new file
-// beside it, which then takes its place. A file that was there is replaced.
-// The new file's name has no old-system form (two dots), so the conversion run
-// can never take it for a listing, and it is gone again however the tool ends
-// (see take_over_end_signals), short of SIGKILL.
+// beside it, which then takes its place. A file that was there is replaced,
+// and so is a link: nothing is written through one. The new file's name has no
+// old-system form (two dots), so the conversion run can never take it for a
+// listing, and it is gone again however the tool ends (see
+// take_over_end_signals), short of SIGKILL.
 int replace_file(const std::string& path, std::string_view bytes);
 
 // Removes the file at `path`; 0 also when there was none.

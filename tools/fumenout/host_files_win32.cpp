@@ -97,7 +97,7 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
     std::string utf8 = win32::utf8_of_wide(name);
     std::optional<std::string> form = dos_form_of_entry(utf8);
     if (form && std::find(forms.begin(), forms.end(), *form) != forms.end())
-      entries.push_back({std::move(utf8), std::move(*form)});
+      entries.push_back({std::move(utf8), std::move(*form), true});
   } while (FindNextFileW(listing, &entry));
   FindClose(listing);
   return 0;

@@ -100,8 +100,8 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   const std::optional<std::string> directory = host_path_of(place.directory + ".");
   if (!directory || !is_directory(*directory))
     return fail("棋譜のディレクトリが見つかりません: " + shown_path);
-  // Only the entries this run can use are kept: those the conversion run
-  // could open as the listing, and those of a record's form.
+  // Only the entries this run can use are kept: those of the listing's form
+  // and those of a record's form.
   const std::optional<std::string> name_form = platform::dos_component(place.name);
   const std::optional<std::string> listing_form =
       platform::dos_component(place.name + std::string(kListingExtension));
@@ -134,25 +134,31 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
 
   // Before anything else, every entry the conversion run could open as this
   // listing goes, so that whatever ends this run, it never converts an old one.
+  // A longer name that merely cuts down to the listing's (g.txtold) is a
+  // user's file: the run never opens it, and it stays.
   for (const FormedEntry& entry : entries) {
-    if (entry.form != *listing_form) continue;
+    if (entry.form != *listing_form || !entry.system_file) continue;
     if (const int error = remove_file(join(*directory, entry.name)); error != 0)
       return fail("古い一覧を消せません: " + join(*directory, entry.name) + ": " +
                   error_text(error));
   }
 
-  // The record: by extension in the order looked for; of one extension, the
-  // entry named as the path names it, else the first in byte order.
+  // The record: the record name, case aside, and a record's extension; by
+  // extension in the order looked for; of one extension, the entry named as
+  // the path names it, else the first in byte order.
   std::optional<FoundRecord> record;
   int best_rank = 0;
   for (const FormedEntry& entry : entries) {
     const std::optional<Format> format = format_of_extension(entry.name);
-    if (!format || entry.form.substr(0, entry.form.rfind('.')) != *name_form) continue;
+    if (!format) continue;
+    const std::optional<std::string> sjis = platform::utf8_to_sjis(entry.name);
+    const std::string_view extension = kRecordExtensions[static_cast<int>(*format)];
+    if (!sjis || sjis->size() <= extension.size() ||
+        platform::upper_case(sjis->substr(0, sjis->size() - extension.size())) != *name_form)
+      continue;
     const std::string path = join(*directory, entry.name);
     if (!is_regular_file(path)) continue;
-    const std::optional<std::string> sjis = platform::utf8_to_sjis(entry.name);
-    const bool exact =
-        sjis && *sjis == place.name + std::string(kRecordExtensions[static_cast<int>(*format)]);
+    const bool exact = *sjis == place.name + std::string(extension);
     const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);
     if (!record || rank < best_rank) {
       record = FoundRecord{path, *format};

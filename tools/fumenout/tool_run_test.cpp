@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host_files.h"
 
 namespace sashirok::fumenout {
 namespace {
@@ -59,9 +62,13 @@ class ToolRunTest : public ::testing::Test {
 };
 
 TEST_F(ToolRunTest, EveryEntryThatCouldBeTheListingGoesBeforeAnythingElse) {
-  // All four have the old-system form G.TXT, so the conversion run could
-  // open any of them as the listing.
-  const std::vector<std::string> old_listings = {"g.txt", "G.TXT", "g.Txt", "g.txtold"};
+  // Each is named G.TXT, case aside, so the conversion run could open any of
+  // them as the listing; the link goes itself, not what it leads to.
+  const std::vector<std::string> old_listings = {"g.txt", "G.TXT", "g.Txt"};
+  const std::string link = "G.tXt";
+  // Longer names that only cut down to G.TXT, and one with no form at all:
+  // the user's files, which the run never opens.
+  const std::vector<std::string> users = {"g.txtold", "G.TxTbak", "g.txt_notes", "g.txt.old"};
   struct Case {
     const char* what;
     std::string record_name;
@@ -75,19 +82,44 @@ TEST_F(ToolRunTest, EveryEntryThatCouldBeTheListingGoesBeforeAnythingElse) {
   };
   for (const Case& c : cases) {
     fs::remove_all(directory_);
-    fs::create_directory(directory_);
+    fs::create_directories(directory_ / "keep");
     for (const std::string& name : old_listings) write(directory_ / name, "an old listing\r\n");
-    write(directory_ / "g.txt.old", "not a listing: no old-system form");
+    write(directory_ / "keep" / "target", "kept");
+    fs::create_symlink("keep/target", directory_ / link);
+    for (const std::string& name : users) write(directory_ / name, "the user's");
     write(directory_ / c.record_name, c.record);
     run();
     std::vector<std::string> left = c.left;
-    left.push_back("g.txt.old");
+    left.insert(left.end(), users.begin(), users.end());
+    left.push_back("keep");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(files(), left) << c.what;
+    for (const std::string& name : users)
+      EXPECT_EQ(contents_of(directory_ / name), "the user's") << name;
+    EXPECT_EQ(contents_of(directory_ / "keep" / "target"), "kept") << c.what;
     if (fs::exists(directory_ / "G.TXT")) {
+      EXPECT_FALSE(fs::is_symlink(directory_ / "G.TXT"));
       EXPECT_TRUE(contents_of(directory_ / "G.TXT").starts_with("\x90\xE6\x8E\xE8\x81\x46"));
     }
   }
+}
+
+// The listing is never written through a link: one under the listing's own
+// name is replaced by the listing, and one under the temporary file's name
+// is passed over for another name.
+TEST_F(ToolRunTest, TheListingIsNeverWrittenThroughALink) {
+  fs::create_directory(directory_ / "keep");
+  write(directory_ / "keep" / "target", "kept");
+  fs::create_symlink("keep/target", directory_ / "G.TXT");
+  const std::string listing = (directory_ / "G.TXT").string();
+  const std::string first_temporary = listing + "." + std::to_string(::getpid()) + "-0.tmp";
+  fs::create_symlink("keep/made", first_temporary);
+  EXPECT_EQ(replace_file(listing, "listing"), 0);
+  EXPECT_FALSE(fs::is_symlink(directory_ / "G.TXT"));
+  EXPECT_EQ(contents_of(directory_ / "G.TXT"), "listing");
+  EXPECT_EQ(contents_of(directory_ / "keep" / "target"), "kept");
+  EXPECT_FALSE(fs::exists(directory_ / "keep" / "made"));
+  EXPECT_TRUE(fs::is_symlink(first_temporary));
 }
 
 TEST_F(ToolRunTest, FindsTheRecordByExtensionInOrderAndTheExactNameFirst) {

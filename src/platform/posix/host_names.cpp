@@ -56,17 +56,28 @@ Converted host_form(std::string_view component) {
   return {std::move(utf8)};
 }
 
-// None for a host name that is not UTF-8, has no Shift-JIS form or cannot be
-// an old-system name: such an entry is never matched.
-Converted dos_form_of_entry(std::string_view host_name) {
+// The DOS form of a host entry, and whether the entry's own name is that
+// form (case aside); no form for a host name that is not UTF-8, has no
+// Shift-JIS form or cannot be an old-system name: such an entry is never
+// matched.
+struct EntryForm {
+  Converted form;
+  bool is_dos_name = false;
+};
+
+EntryForm form_of_entry(std::string_view host_name) {
   const AsciiForm ascii = ascii_dos_form(host_name);
   if (ascii.ascii) {
     if (!ascii.has_form) return {};
-    return {std::string(ascii.form())};
+    return {{std::string(ascii.form())}, ascii.is_dos_name};
   }
   Converted sjis = sjis_of_host_name(host_name);
-  if (!sjis.text) return sjis;
-  return {platform::dos_component(*sjis.text)};
+  if (!sjis.text) return {std::move(sjis)};
+  return {{platform::dos_component(*sjis.text)}, platform::is_dos_name(*sjis.text)};
+}
+
+Converted dos_form_of_entry(std::string_view host_name) {
+  return std::move(form_of_entry(host_name).form);
 }
 
 // A directory this large is searched by spellings rather than listed, where
@@ -86,10 +97,12 @@ struct Match {
 
 Match failed(int error) { return {Status::failed, {}, error}; }
 
-// The entry of host directory `directory` that stands for `component`.
-Match find_entry(const std::string& directory, std::string_view component) {
+// The entry of host directory `directory` that stands for `component`,
+// looked up for `look_for`.
+Match find_entry(const std::string& directory, std::string_view component, LookFor look_for) {
   // An exact match wins over every other entry of the same DOS form, so it
-  // can be looked for by name before the directory is listed.
+  // can be looked for by name before the directory is listed; its name is the
+  // form itself, so it is also a file's.
   const Converted exact = host_form(component);
   if (exact.error != 0) return failed(exact.error);
   if (exact.text) {
@@ -108,14 +121,14 @@ Match find_entry(const std::string& directory, std::string_view component) {
   const bool known = ::stat(directory.c_str(), &directory_info) == 0;
   if (known) {
     if (const DirectoryListing* listing = name_cache().listing(directory, directory_info)) {
-      if (const std::optional<std::string>* entry = listing->answer(component)) {
+      if (const std::optional<std::string>* entry = listing->answer(component, look_for)) {
         if (*entry) return {Status::found, **entry};
         return missing;
       }
     }
     if (directory_info.st_size > kSmallDirectoryBytes &&
         ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) == 0) {
-      if (const auto spellings = spellings_of(component, kMostSpellingsTried)) {
+      if (const auto spellings = spellings_of(component, kMostSpellingsTried, look_for)) {
         std::optional<std::string> first;
         for (const std::string& spelling : *spellings) {
           struct stat info;
@@ -128,7 +141,7 @@ Match find_entry(const std::string& directory, std::string_view component) {
         }
         // Kept as a listing's answer is: the tries cost as much each time.
         if (NameCache::may_keep(file_times(directory_info)))
-          name_cache().keep(directory, directory_info).add_answer(component, first);
+          name_cache().keep(directory, directory_info).add_answer(component, look_for, first);
         if (first) return {Status::found, *first};
         return missing;
       }
@@ -142,7 +155,7 @@ Match find_entry(const std::string& directory, std::string_view component) {
     return failed(errno);
   }
   const bool whole = known && directory_info.st_size <= kWholeDirectoryBytes;
-  std::vector<std::pair<std::string, std::string>> forms;
+  std::vector<ListedEntry> forms;
   std::optional<std::string> first;
   int error = 0;
   for (;;) {
@@ -158,18 +171,21 @@ Match find_entry(const std::string& directory, std::string_view component) {
     if (!whole && first && name >= *first) continue;
     // Most entries are plain ASCII: their form is made without the converter.
     const AsciiForm ascii = ascii_dos_form(name);
-    Converted converted;
+    EntryForm converted;
     if (!ascii.ascii) {
-      converted = dos_form_of_entry(name);
-      if (converted.error != 0) {
-        error = converted.error;
+      converted = form_of_entry(name);
+      if (converted.form.error != 0) {
+        error = converted.form.error;
         break;
       }
     }
-    if (ascii.ascii ? !ascii.has_form : !converted.text) continue;
-    const std::string_view form = ascii.ascii ? ascii.form() : std::string_view(*converted.text);
-    if (form == component && (!first || name < *first)) first = std::string(name);
-    if (whole) forms.emplace_back(std::string(form), std::string(name));
+    if (ascii.ascii ? !ascii.has_form : !converted.form.text) continue;
+    const std::string_view form =
+        ascii.ascii ? ascii.form() : std::string_view(*converted.form.text);
+    const bool is_dos_name = ascii.ascii ? ascii.is_dos_name : converted.is_dos_name;
+    if (form == component && can_stand_for(look_for, is_dos_name) && (!first || name < *first))
+      first = std::string(name);
+    if (whole) forms.push_back({std::string(form), std::string(name), is_dos_name});
   }
   ::closedir(listing);
   if (error != 0) return failed(error);
@@ -179,7 +195,7 @@ Match find_entry(const std::string& directory, std::string_view component) {
     if (whole)
       kept.take_whole(std::move(forms));
     else
-      kept.add_answer(component, first);
+      kept.add_answer(component, look_for, first);
   }
   if (first) return {Status::found, *first};
   return missing;
@@ -196,7 +212,7 @@ std::string working_directory() {
 
 }  // namespace
 
-HostLocation HostNames::locate(std::string_view resolved) {
+HostLocation HostNames::locate(std::string_view resolved, LookFor look_for) {
   HostLocation location;
   if (resolved.substr(0, 3) != "C:\\") return location;
   location.path.assign(1, '/');
@@ -206,8 +222,11 @@ HostLocation HostNames::locate(std::string_view resolved) {
     return location;
   }
   // Below the working directory, found as its form and unchanged on the
-  // way, the walk starts there.
-  if (const auto below = name_cache().below_current_directory(rest)) {
+  // way, the walk starts there. A name that is the working directory itself
+  // is walked to from the root when a file is looked for: that directory was
+  // found as directories are, by its form alone.
+  const auto below = name_cache().below_current_directory(rest);
+  if (below && (look_for == LookFor::entry || !below->second.empty())) {
     location.path = below->first;
     rest = below->second;
     if (rest.empty()) {
@@ -223,8 +242,9 @@ HostLocation HostNames::locate(std::string_view resolved) {
       location.path.clear();
       return location;
     }
-    Match match = find_entry(location.path, parts[i]);
     const bool last = i + 1 == parts.size();
+    // Directories on the way are found by their form alone.
+    Match match = find_entry(location.path, parts[i], last ? look_for : LookFor::entry);
     if (match.status == Status::missing && !last) match.status = Status::no_path;
     location.status = match.status;
     location.error = match.error;
@@ -269,7 +289,7 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
   // directories unchanged since.
   const char* handed_down = std::getenv(kWorkingDirectoryFound);
   if (!ancestors || handed_down == nullptr || !found_by_parent(handed_down, cwd, *ancestors)) {
-    const HostLocation back = locate("C:\\" + form);
+    const HostLocation back = locate("C:\\" + form, LookFor::entry);
     if (back.status == Status::failed && is_out_of_descriptors(back.error)) return no_handle;
     if (back.status != Status::found || back.path != cwd) return unreadable;
   }
@@ -278,18 +298,20 @@ FileResult HostNames::current_directory(char drive, std::string& directory) {
   return FileResult::ok();
 }
 
-std::optional<std::string> HostNames::host_path(std::string_view name) {
+std::optional<std::string> HostNames::host_path(std::string_view name, LookFor look_for) {
   std::string resolved;
   if (platform::resolve_name(name, *this, resolved) != platform::NameStatus::ok)
     return std::nullopt;
-  HostLocation location = locate(resolved);
+  HostLocation location = locate(resolved, look_for);
   if ((location.status != Status::found && location.status != Status::missing) ||
       location.path.empty())
     return std::nullopt;
   return std::move(location.path);
 }
 
-std::optional<std::string> host_path(std::string_view name) { return HostNames().host_path(name); }
+std::optional<std::string> host_path(std::string_view name, LookFor look_for) {
+  return HostNames().host_path(name, look_for);
+}
 
 void hand_down_current_directory() {
   const std::string found = name_cache().handed_down();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_services.h"
+#include "platform/posix/name_cache.h"
 
 // Names of the old system on the host. Drive C: is the host's root and the
 // current drive; the current directory is the working directory in its DOS
@@ -42,19 +43,23 @@ class HostNames final : public platform::NameContext {
   // Finds resolved name `resolved` ("C:\DIR\FILE.EXT") component by
   // component, case-insensitively, by the DOS form of each host entry: of
   // several entries of one form, the one whose Shift-JIS name is the
-  // component, else the first in byte order.
-  HostLocation locate(std::string_view resolved);
+  // component, else the first in byte order. Directories on the way are
+  // any entries of their form; the last component is one that `look_for`
+  // takes (for a file, only an entry whose own name is the form).
+  HostLocation locate(std::string_view resolved, LookFor look_for);
 
   // The host path of `name`, resolved as the old system resolves names and
   // then located. When the last component does not exist, the path of its
   // directory followed by the component's resolved (upper-case) form: where a
   // new file is created. Nothing when the name is bad or a directory on its
   // way does not exist.
-  std::optional<std::string> host_path(std::string_view name);
+  std::optional<std::string> host_path(std::string_view name, LookFor look_for);
 };
 
-// HostNames().host_path(name), for the helper programs.
-std::optional<std::string> host_path(std::string_view name);
+// HostNames().host_path(name, look_for), for the helper programs: a file they
+// delete is looked up as LookFor::file, a directory or a program to run as
+// LookFor::entry.
+std::optional<std::string> host_path(std::string_view name, LookFor look_for = LookFor::entry);
 
 // The environment entry in which a process hands the programs it starts what
 // it found of its working directory: that its DOS form leads there, with the

@@ -84,11 +84,16 @@ AsciiForm ascii_dos_form(std::string_view host_name) {
     }
   }
   result.has_form = true;
+  // The form only ever upper-cases, puts a dot in or drops bytes: the same
+  // length and the same bytes, case aside, is the name itself.
+  result.is_dos_name = result.length == host_name.size();
+  for (std::size_t i = 0; result.is_dos_name && i < result.length; ++i)
+    result.is_dos_name = result.bytes[i] == upper(static_cast<unsigned char>(host_name[i]));
   return result;
 }
 
-std::optional<std::vector<std::string>> spellings_of(std::string_view component,
-                                                     std::size_t limit) {
+std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit,
+                                                     LookFor look_for) {
   const std::size_t dot = component.find('.');
   const std::string_view base = component.substr(0, dot);
   const std::string_view extension =
@@ -105,24 +110,27 @@ std::optional<std::vector<std::string>> spellings_of(std::string_view component,
     if (is_letter(byte)) ++letters;
   }
   if (extension.find('.') != std::string_view::npos || letters >= 16) return std::nullopt;
-  const std::size_t count =
-      (std::size_t{1} << letters) * (extension.empty() || base.size() == kBaseBytes ? 2 : 1);
+  // Only the component's own spellings are its files' names: those that
+  // cut down to it (a trailing dot, a ninth byte) are not.
+  const bool cut_down = look_for == LookFor::entry;
+  const std::size_t count = (std::size_t{1} << letters) *
+                            (cut_down && (extension.empty() || base.size() == kBaseBytes) ? 2 : 1);
   if (count > limit) return std::nullopt;
 
   std::vector<std::string> bases = with_cases({std::string()}, base);
   std::vector<std::string> all;
   all.reserve(count);
   if (extension.empty()) {
-    // A trailing dot leaves no extension.
     for (const std::string& b : bases) {
       all.push_back(b);
-      all.push_back(b + '.');
+      // A trailing dot leaves no extension.
+      if (cut_down) all.push_back(b + '.');
     }
   } else {
     for (const std::string& b : bases) {
       for (const std::string& whole : with_cases({b + '.'}, extension)) all.push_back(whole);
       // A ninth byte starts the extension without a dot.
-      if (base.size() == kBaseBytes)
+      if (cut_down && base.size() == kBaseBytes)
         for (const std::string& whole : with_cases({b}, extension)) all.push_back(whole);
     }
   }
@@ -146,25 +154,35 @@ bool DirectoryListing::describes(const struct stat& now) const {
          same_time(times.changed, changed_);
 }
 
-const std::optional<std::string>* DirectoryListing::answer(std::string_view form) const {
-  for (const auto& [asked, entry] : answers_)
-    if (asked == form) return &entry;
+const std::optional<std::string>* DirectoryListing::answer(std::string_view form,
+                                                           LookFor look_for) const {
+  for (const Answer& answer : answers_)
+    if (answer.form == form && answer.look_for == look_for) return &answer.entry;
   static const std::optional<std::string> none;
   return whole_ ? &none : nullptr;
 }
 
-void DirectoryListing::take_whole(
-    std::vector<std::pair<std::string, std::string>> forms_and_entries) {
-  std::sort(forms_and_entries.begin(), forms_and_entries.end());
+void DirectoryListing::take_whole(std::vector<ListedEntry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    return a.form != b.form ? a.form < b.form : a.name < b.name;
+  });
   answers_.clear();
-  for (auto& [form, entry] : forms_and_entries)
-    if (answers_.empty() || answers_.back().first != form)
-      answers_.emplace_back(std::move(form), std::move(entry));
+  // For each form, its first entry of all and its first whose own name it is.
+  for (std::size_t at = 0; at < entries.size();) {
+    std::size_t end = at;
+    std::optional<std::string> file;
+    for (; end < entries.size() && entries[end].form == entries[at].form; ++end)
+      if (!file && can_stand_for(LookFor::file, entries[end].is_dos_name)) file = entries[end].name;
+    answers_.push_back({entries[at].form, LookFor::file, std::move(file)});
+    answers_.push_back({std::move(entries[at].form), LookFor::entry, std::move(entries[at].name)});
+    at = end;
+  }
   whole_ = true;
 }
 
-void DirectoryListing::add_answer(std::string_view form, std::optional<std::string> entry) {
-  answers_.emplace_back(std::string(form), std::move(entry));
+void DirectoryListing::add_answer(std::string_view form, LookFor look_for,
+                                  std::optional<std::string> entry) {
+  answers_.push_back({std::string(form), look_for, std::move(entry)});
 }
 
 const DirectoryListing* NameCache::listing(const std::string& directory,

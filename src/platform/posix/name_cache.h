@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +18,28 @@
 // decides an answer: every answer is the one a fresh listing would give.
 namespace sashirok::posix {
 
+// What a name is looked up for, which decides the host entries that can
+// stand for its last component.
+enum class LookFor : std::uint8_t {
+  entry,  // any entry of its DOS form: a directory, a program to run
+  file,   // one of the system's files, to open, write or delete: only an
+          // entry whose own name is its DOS form, case aside
+          // (platform::is_dos_name)
+};
+
+// Whether an entry of the form looked for can stand for it: any can for
+// LookFor::entry, only one whose own name is the form for LookFor::file.
+inline bool can_stand_for(LookFor look_for, bool is_dos_name) {
+  return look_for == LookFor::entry || is_dos_name;
+}
+
 // The DOS form of a host entry of plain ASCII, worked out without the text
 // converter or the heap: such a name is its own Shift-JIS form.
 struct AsciiForm {
-  bool ascii = false;     // the name is plain ASCII; nothing else is worked out
-  bool has_form = false;  // it can be an old-system name
+  bool ascii = false;        // the name is plain ASCII; nothing else is worked out
+  bool has_form = false;     // it can be an old-system name
+  bool is_dos_name = false;  // the form is the name itself, case aside
+                             // (platform::is_dos_name)
   char bytes[12] = {};
   std::size_t length = 0;
   std::string_view form() const { return {bytes, length}; }
@@ -31,32 +49,47 @@ AsciiForm ascii_dos_form(std::string_view host_name);
 // Every host name whose DOS form is `component`, in byte order, when they are
 // plain ASCII, few (at most `limit`) and can all be named: a component of
 // ASCII without a tilde (which U+203E also becomes), with an extension of at
-// most one byte. Nothing otherwise.
-std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit);
+// most one byte. Nothing otherwise. For LookFor::file only the spellings that
+// are the component itself, case aside.
+std::optional<std::vector<std::string>> spellings_of(std::string_view component, std::size_t limit,
+                                                     LookFor look_for = LookFor::entry);
+
+// One entry of a directory taken in whole.
+struct ListedEntry {
+  std::string form;
+  std::string name;
+  bool is_dos_name = false;  // the form is the name itself, case aside
+};
 
 // What listings of one host directory answered: for each DOS form asked
-// for, the first entry in byte order that has it, or none; or, once the
-// whole directory was taken in, every form it has. Kept while the directory
-// is the same one, unchanged.
+// for, and what it was looked up for, the first entry in byte order that
+// can stand for it, or none; or, once the whole directory was taken in,
+// every form it has. Kept while the directory is the same one, unchanged.
 class DirectoryListing {
  public:
   // Whether `now` (the directory's stat now) still describes the listing.
   bool describes(const struct stat& now) const;
-  // What the listing answered for `form`: nothing when it was not asked;
-  // else the entry, or an empty optional when no entry has the form.
-  const std::optional<std::string>* answer(std::string_view form) const;
-  void add_answer(std::string_view form, std::optional<std::string> entry);
-  // Every entry's form and name, in any order: from now on every form is
-  // answered, by the first entry in byte order that has it.
-  void take_whole(std::vector<std::pair<std::string, std::string>> forms_and_entries);
+  // What the listing answered for `form` looked up for `look_for`: nothing
+  // when it was not asked; else the entry, or an empty optional when no
+  // entry can stand for it.
+  const std::optional<std::string>* answer(std::string_view form, LookFor look_for) const;
+  void add_answer(std::string_view form, LookFor look_for, std::optional<std::string> entry);
+  // Every entry, in any order: from now on every form is answered, by the
+  // first entry in byte order that can stand for it.
+  void take_whole(std::vector<ListedEntry> entries);
 
  private:
   friend class NameCache;
+  struct Answer {
+    std::string form;
+    LookFor look_for;
+    std::optional<std::string> entry;
+  };
   dev_t device_ = 0;
   ino_t inode_ = 0;
   timespec modified_{};
   timespec changed_{};
-  std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
+  std::vector<Answer> answers_;
   bool whole_ = false;
 };
 

@@ -47,8 +47,10 @@ std::vector<std::string> some_ascii_names() {
 }
 
 TEST(NameCacheTest, TheAsciiFormIsTheSeamsForm) {
-  for (const std::string& name : some_ascii_names())
+  for (const std::string& name : some_ascii_names()) {
     EXPECT_EQ(ascii_form_of(name), platform::dos_component(name)) << "[" << name << "]";
+    EXPECT_EQ(ascii_dos_form(name).is_dos_name, platform::is_dos_name(name)) << "[" << name << "]";
+  }
   EXPECT_FALSE(ascii_dos_form("\xE6\xA3\x8B").ascii);   // 棋
   EXPECT_FALSE(ascii_dos_form("a\xE2\x80\xBE").ascii);  // a‾, whose form is A~
 }
@@ -80,6 +82,25 @@ TEST(NameCacheTest, SpellingsAreEveryHostNameOfTheFormInByteOrder) {
       }
     }
   }
+  // A file's spellings: the form itself in every case, and nothing that
+  // merely cuts down to it.
+  for (const char* form : {"REC", "A", "ABCDEFGH", "ABCDEFGH.X", "GAME1.K", "12345678.9"}) {
+    const std::optional<std::vector<std::string>> spellings =
+        spellings_of(form, 1024, LookFor::file);
+    ASSERT_TRUE(spellings) << form;
+    EXPECT_TRUE(std::is_sorted(spellings->begin(), spellings->end())) << form;
+    const std::set<std::string> all(spellings->begin(), spellings->end());
+    for (const std::string& spelling : *spellings) {
+      EXPECT_EQ(platform::dos_component(spelling), form) << spelling;
+      EXPECT_TRUE(platform::is_dos_name(spelling)) << spelling;
+    }
+    for (const std::string& name : names) {
+      if (platform::dos_component(name) == form && platform::is_dos_name(name)) {
+        EXPECT_TRUE(all.count(name)) << name;
+      }
+    }
+  }
+  EXPECT_EQ(spellings_of("REC", 1024, LookFor::file)->size(), 8u);
   EXPECT_EQ(spellings_of("REC", 1024)->size(), 16u);
   EXPECT_EQ(spellings_of("REC", 1024)->front(), "REC");
   EXPECT_EQ(spellings_of("REC", 1024)->back(), "rec.");
@@ -113,12 +134,12 @@ TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) 
   then.st_ino = 2;
   then.st_mtim = {100, 5};
   then.st_ctim = {100, 5};
-  cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
-  cache.keep("/d", then).add_answer("GAME2.KIF", std::nullopt);
+  cache.keep("/d", then).add_answer("GAME1.KIF", LookFor::entry, "Game1.kif");
+  cache.keep("/d", then).add_answer("GAME2.KIF", LookFor::entry, std::nullopt);
   ASSERT_TRUE(cache.listing("/d", then));
-  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME1.KIF"), "Game1.kif");
-  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME2.KIF"), std::nullopt);
-  EXPECT_EQ(cache.listing("/d", then)->answer("GAME3.KIF"), nullptr);
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME1.KIF", LookFor::entry), "Game1.kif");
+  EXPECT_EQ(*cache.listing("/d", then)->answer("GAME2.KIF", LookFor::entry), std::nullopt);
+  EXPECT_EQ(cache.listing("/d", then)->answer("GAME3.KIF", LookFor::entry), nullptr);
   EXPECT_EQ(cache.listing("/e", then), nullptr);
   for (auto change : {+[](struct stat& s) { s.st_ino = 3; }, +[](struct stat& s) { s.st_dev = 9; },
                       +[](struct stat& s) { s.st_mtim.tv_nsec = 6; },
@@ -127,11 +148,21 @@ TEST(NameCacheTest, AListingsAnswersHoldWhileTheDirectoryIsTheSameAndUnchanged) 
     change(now);
     EXPECT_EQ(cache.listing("/d", now), nullptr);
     // A listing made now starts afresh.
-    EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF"), nullptr);
-    cache.keep("/d", then).add_answer("GAME1.KIF", "Game1.kif");
+    EXPECT_EQ(cache.keep("/d", now).answer("GAME1.KIF", LookFor::entry), nullptr);
+    cache.keep("/d", then).add_answer("GAME1.KIF", LookFor::entry, "Game1.kif");
   }
   cache.forget_listings();
   EXPECT_EQ(cache.listing("/d", then), nullptr);
+
+  // A whole listing answers each form for any entry and for a file apart:
+  // a longer name first in byte order is never a file's answer.
+  DirectoryListing& whole = cache.keep("/d", then);
+  whole.take_whole({{"G.TXT", "g.txt", true}, {"G.TXT", "G.txtold", false}, {"A", "a.", false}});
+  EXPECT_EQ(*whole.answer("G.TXT", LookFor::entry), "G.txtold");
+  EXPECT_EQ(*whole.answer("G.TXT", LookFor::file), "g.txt");
+  EXPECT_EQ(*whole.answer("A", LookFor::entry), "a.");
+  EXPECT_EQ(*whole.answer("A", LookFor::file), std::nullopt);
+  EXPECT_EQ(*whole.answer("B", LookFor::entry), std::nullopt);
 }
 
 // The process's own change drops the listing of the directory it changed,
@@ -143,8 +174,9 @@ TEST(NameCacheTest, AnEntryTheProcessChangesDropsItsDirectorysListing) {
   d.st_ino = 2;
   struct stat e = d;
   e.st_ino = 3;
-  for (const char* path : {"/d", "/link-to-d"}) cache.keep(path, d).add_answer("A", "a");
-  cache.keep("/d/e", e).add_answer("B", "b");
+  for (const char* path : {"/d", "/link-to-d"})
+    cache.keep(path, d).add_answer("A", LookFor::entry, "a");
+  cache.keep("/d/e", e).add_answer("B", LookFor::entry, "b");
   cache.forget_changes_in(e);
   EXPECT_EQ(cache.listing("/d/e", e), nullptr);
   EXPECT_NE(cache.listing("/d", d), nullptr);
@@ -245,34 +277,43 @@ class NameLookupTest : public ::testing::Test {
   TestDirectory world_;
 };
 
+// Each name is looked up as any entry (a directory, a program) and as a
+// file, which only an entry named as its form itself can be: neither answer
+// may stand for the other's, however it was kept.
 TEST_F(NameLookupTest, HardCasesAnswerAsAFreshListingWouldInDirectoriesOfAnySizeAndAge) {
   struct Case {
     std::vector<std::string> entries;
-    std::string name;   // looked up in the case's directory
-    std::string found;  // the entry; empty: none, so the new file's name
-    std::string created;
+    std::string name;     // looked up in the case's directory
+    std::string entry;    // what it finds as any entry; empty: none
+    std::string file;     // what it finds as a file; empty: none
+    std::string created;  // where there is none, the new file's name
   };
   const std::string kifu1 =
       "\x8A\xFB\x95\x88"
       "1.kif";  // 棋譜1.kif in Shift-JIS
   const std::vector<Case> cases = {
       // Two entries of one form: the exact one, else the first in byte order.
-      {{"Game1.kif", "game1.kif"}, "game1.kif", "Game1.kif", ""},
-      {{"Game1.kif", "game1.kif", "GAME1.KIF"}, "game1.kif", "GAME1.KIF", ""},
-      {{"game1.kifu"}, "game1.kif", "game1.kifu", ""},
-      {{"game1.kifu", "game1.kif"}, "game1.kif", "game1.kif", ""},
-      {{"x.K", "X.k"}, "x.k", "X.k", ""},
+      {{"Game1.kif", "game1.kif"}, "game1.kif", "Game1.kif", "Game1.kif", ""},
+      {{"Game1.kif", "game1.kif", "GAME1.KIF"}, "game1.kif", "GAME1.KIF", "GAME1.KIF", ""},
+      {{"game1.kifu"}, "game1.kif", "game1.kifu", "", "GAME1.KIF"},
+      {{"game1.kifu", "game1.kif"}, "game1.kif", "game1.kif", "game1.kif", ""},
+      {{"x.K", "X.k"}, "x.k", "X.k", "X.k", ""},
+      // A longer name first in byte order, a file's own name after it.
+      {{"G.txtold", "g.txt"}, "g.txt", "G.txtold", "g.txt", ""},
+      {{"game1.ki2backup", "GAME1.KI2~"}, "game1.ki2", "GAME1.KI2~", "", "GAME1.KI2"},
+      {{"Documents"}, "documents", "Documents", "", "DOCUMENT.S"},
       // Non-ASCII names, and the one ASCII form a non-ASCII name can have.
-      {{"棋譜1.kif"}, kifu1, "棋譜1.kif", ""},
-      {{"a\xE2\x80\xBE"}, "a~", "a\xE2\x80\xBE", ""},  // a‾
+      {{"棋譜1.kif"}, kifu1, "棋譜1.kif", "棋譜1.kif", ""},
+      {{"a\xE2\x80\xBE"}, "a~", "a\xE2\x80\xBE", "a\xE2\x80\xBE", ""},  // a‾
+      {{"棋譜1.kifu"}, kifu1, "棋譜1.kifu", "", "棋譜1.KIF"},
       // A trailing dot; the ninth byte.
-      {{"abc."}, "abc", "abc.", ""},
-      {{"Abc.", "abc"}, "abc", "Abc.", ""},
-      {{"abcdefghi"}, "abcdefghi", "abcdefghi", ""},
-      {{"ABCDEFGHI", "abcdefgh.i"}, "abcdefgh.i", "ABCDEFGHI", ""},
+      {{"abc."}, "abc", "abc.", "", "ABC"},
+      {{"Abc.", "abc"}, "abc", "Abc.", "abc", ""},
+      {{"abcdefghi"}, "abcdefghi", "abcdefghi", "", "ABCDEFGH.I"},
+      {{"ABCDEFGHI", "abcdefgh.i"}, "abcdefgh.i", "ABCDEFGHI", "abcdefgh.i", ""},
       // None: the new file takes the upper-case form.
-      {{"other.kif", "game1.kif.bak"}, "game1.kif", "", "GAME1.KIF"},
-      {{"ab.c"}, "ab", "", "AB"},
+      {{"other.kif", "game1.kif.bak"}, "game1.kif", "", "", "GAME1.KIF"},
+      {{"ab.c"}, "ab", "", "", "AB"},
   };
   int number = 0;
   for (const int fillers : {0, 1000}) {
@@ -281,15 +322,20 @@ TEST_F(NameLookupTest, HardCasesAnswerAsAFreshListingWouldInDirectoriesOfAnySize
         const std::string dir = "c" + std::to_string(number++);
         make(dir, c.entries, fillers);
         if (settled) settle();
-        const std::string expected =
-            root() + "/" + dir + "/" + (c.found.empty() ? c.created : c.found);
+        const auto expected = [&](const std::string& found) {
+          return root() + "/" + dir + "/" + (found.empty() ? c.created : found);
+        };
         // Another name first: what its listing kept may answer for this one.
-        // Then twice: the second lookup may be answered from what the first
-        // kept.
+        // Then twice each way, one way first in every other directory: a
+        // lookup may be answered from what an earlier one kept.
         EXPECT_EQ(host_path(dir + "\\zz"), root() + "/" + dir + "/ZZ");
-        for (int time = 0; time < 2; ++time)
-          EXPECT_EQ(host_path(dir + "\\" + c.name), expected)
-              << c.name << " among " << fillers << " others" << (settled ? ", settled" : "");
+        for (int time = 0; time < 4; ++time) {
+          const bool as_file = (time + number) % 2 == 0;
+          EXPECT_EQ(host_path(dir + "\\" + c.name, as_file ? LookFor::file : LookFor::entry),
+                    expected(as_file ? c.file : c.entry))
+              << c.name << (as_file ? " as a file" : " as an entry") << " among " << fillers
+              << " others" << (settled ? ", settled" : "");
+        }
       }
     }
   }

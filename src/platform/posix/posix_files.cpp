@@ -45,6 +45,19 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   }
 }
 
+// Whether an open with O_NOFOLLOW refused with `error` because the last
+// component of `path` is a symbolic link (ELOOP; EMLINK on FreeBSD, EFTYPE on
+// NetBSD). The open's flag did the refusing; this only tells it apart from a
+// loop on the way.
+bool refused_as_link(int error, const std::string& path) {
+  bool link_error = error == ELOOP || error == EMLINK;
+#ifdef EFTYPE
+  link_error = link_error || error == EFTYPE;
+#endif
+  struct stat info;
+  return link_error && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 FileResult PosixFileServices::refuse(dos::Error code, dos::Error extended) {
@@ -158,24 +171,33 @@ void PosixFileServices::read_ahead_if_file(int fd) {
   }
 }
 
+FileResult PosixFileServices::refuse_write(int error, const std::string& path, Call call) {
+  if (refused_as_link(error, path))
+    return refuse(dos::Error::access_denied, dos::Error::access_denied);
+  return fail(error, call);
+}
+
 FileResult PosixFileServices::open(std::string_view name, platform::Access access,
                                    platform::Handle& handle) {
   const bool reading = access == platform::Access::read;
   const Call call = reading ? Call::open_read : Call::open_write;
-  const HostLocation location = names_.locate(name);
+  const HostLocation location = names_.locate(name, LookFor::file);
   if (location.status != Status::found) return refuse_location(location, call);
   if (std::optional<FileResult> refused = refuse_existing(location.path, access)) return *refused;
-  // No O_TRUNC: the old contents stay until the system cuts the file.
-  const int fd = open_retrying(location.path, reading ? O_RDONLY : O_WRONLY);
-  if (fd < 0) return fail(errno, call);
+  // No O_TRUNC: the old contents stay until the system cuts the file. A file
+  // is read through a link, but never written through one: the link could
+  // lead anywhere outside the directory.
+  const int fd = open_retrying(location.path, reading ? O_RDONLY : O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return reading ? fail(errno, call) : refuse_write(errno, location.path, call);
   handle = fd;
   if (reading) read_ahead_if_file(fd);
   return FileResult::ok();
 }
 
 FileResult PosixFileServices::create(std::string_view name, platform::Handle& handle) {
-  const HostLocation location = names_.locate(name);
-  if (location.status == Status::found) {
+  const HostLocation location = names_.locate(name, LookFor::file);
+  const bool found = location.status == Status::found;
+  if (found) {
     if (std::optional<FileResult> refused = refuse_existing(location.path, platform::Access::write))
       return *refused;
   } else if (location.status != Status::missing) {
@@ -183,11 +205,19 @@ FileResult PosixFileServices::create(std::string_view name, platform::Handle& ha
   } else if (location.path.empty()) {
     return refuse(dos::Error::access_denied, dos::Error::cannot_make);
   }
-  const int fd = open_retrying(location.path, O_CREAT | O_TRUNC | O_WRONLY, 0666);
+  // Never through a link, dangling or not. Where there was no entry, only a
+  // new file is made: whatever appeared there since it was looked for (a
+  // link, a file) is refused rather than followed or emptied.
+  const int fd = open_retrying(location.path,
+                               O_WRONLY | O_CREAT | O_NOFOLLOW | (found ? O_TRUNC : O_EXCL), 0666);
+  const int error = errno;
   // What was remembered of the directory may no longer hold.
   const std::size_t slash = location.path.rfind('/');
   forget_changes_in(slash == 0 ? std::string("/") : location.path.substr(0, slash));
-  if (fd < 0) return fail(errno, Call::create);
+  if (fd < 0) {
+    if (error == EEXIST) return refuse(dos::Error::access_denied, dos::Error::access_denied);
+    return refuse_write(error, location.path, Call::create);
+  }
   handle = fd;
   return FileResult::ok();
 }

@@ -13,9 +13,11 @@
 // the current drive; host names are UTF-8, resolved names Shift-JIS.
 namespace sashirok::posix {
 
-// A resolved name is found on the host as HostNames finds it; a new file
-// takes the component itself as its name. Handles are descriptors, closed on
-// exec. A file with no write permission bit is read-only, even for root.
+// A resolved name is found on the host as HostNames finds it for a file; a
+// new file takes the component itself as its name. Handles are descriptors,
+// closed on exec. A file with no write permission bit is read-only, even for
+// root. A file is never opened for writing through a symbolic link as its
+// last component, nor created through one: access denied.
 class PosixFileServices final : public platform::FileServices {
  public:
   platform::FileResult open(std::string_view name, platform::Access access,
@@ -38,6 +40,9 @@ class PosixFileServices final : public platform::FileServices {
   platform::FileResult fail(int error, Call call);
   platform::FileResult refuse(dos::Error code, dos::Error extended);
   platform::FileResult refuse_location(const HostLocation& location, Call call);
+  // A refused open for writing: a link as its last component is access
+  // denied, anything else as fail() has it.
+  platform::FileResult refuse_write(int error, const std::string& path, Call call);
   std::optional<platform::FileResult> refuse_existing(const std::string& path,
                                                       platform::Access access);
   void read_ahead_if_file(int fd);

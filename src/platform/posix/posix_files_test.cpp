@@ -78,9 +78,13 @@ TEST_F(PosixFilesTest, FindsHostEntriesByTheirDosForm) {
       {{"ABCDEFGH-XY", "ABCDEFGH.-XY"}, "ABCDEFGH.-XY", "ABCDEFGH.-XY"},
       {{"g123.txt", "g123.Txt", "G123.txt"}, "G123.TXT", "G123.txt"},
       {{"rec/g.txt", "Rec/g.txt"}, "REC\\G.TXT", "Rec/g.txt"},
-      // Long names by their 8.3 form.
-      {{"game.record"}, "GAME.REC", "game.record"},
-      {{"longrecordname"}, "LONGRECO.RDN", "longrecordname"},
+      // Long names of directories on the way by their 8.3 form.
+      {{"game.record/g.txt"}, "GAME.REC\\G.TXT", "game.record/g.txt"},
+      {{"longrecordname/g.txt"}, "LONGRECO.RDN\\G.TXT", "longrecordname/g.txt"},
+      // A file only by a name that is its form: a longer name that cuts down
+      // to it is a file of its own, and does not hide the file.
+      {{"game.record"}, "GAME.REC", ""},
+      {{"G.txtold", "g.txt"}, "G.TXT", "g.txt"},
       // Japanese names, one with a backslash as its second byte.
       {{"棋譜/g123.txt"}, std::string(kKifuSjis) + "\\G123.TXT", "棋譜/g123.txt"},
       {{"表/g123.txt"}, std::string(kHyouSjis) + "\\G123.TXT", "表/g123.txt"},
@@ -96,7 +100,7 @@ TEST_F(PosixFilesTest, FindsHostEntriesByTheirDosForm) {
     const std::string resolved = name("CASE" + std::to_string(i) + "\\" + c.resolved);
     SCOPED_TRACE(resolved);
     const std::optional<std::string> read = open_and_read(resolved);
-    const std::optional<std::string> path = host_path(resolved);
+    const std::optional<std::string> path = host_path(resolved, LookFor::file);
     if (c.found.empty()) {
       EXPECT_FALSE(read);
       EXPECT_EQ(files_.extended_error(), dos::Error::file_not_found);
@@ -304,6 +308,105 @@ TEST_F(PosixFilesTest, NoDescriptorToSpareIsTooManyOpenFiles) {
   // once it is no longer remembered.
   name_cache().forget();
   if (!folds_case_) expect_too_many(files_.current_directory('C', directory), "current directory");
+}
+
+// The system's files are only the entries named as their 8.3 form (case
+// aside): beside a user's file whose longer name merely cuts down to it, a
+// file is missing, reading it is file not found, and creating it makes a new
+// file under the upper-case name while the user's file stays as it was.
+// Directories on the way are still found by their cut-down form.
+TEST_F(PosixFilesTest, AUsersFileWithALongerNameIsNeverTheSystemsFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> beside;  // the user's files, host names
+    std::string tail;                 // the system's file, under the case's directory
+    std::string created;              // the host name it gets
+  } const cases[] = {
+      {"a KI2 record",
+       {"game1.ki2backup", "GAME1.KI2~", "game1.ki2.old"},
+       "GAME1.KI2",
+       "GAME1.KI2"},
+      {"a listing", {"g.txtold", "Game1.TxTbak"}, "G.TXT", "G.TXT"},
+      {"the settings file", {"sashirok.envx"}, "SASHIROK.ENV", "SASHIROK.ENV"},
+      {"a record", {"game1.kifu"}, "GAME1.KIF", "GAME1.KIF"},
+      {"under Documents", {"Documents/g.txtold"}, "DOCUMENT.S\\G.TXT", "Documents/G.TXT"},
+      {"under Program Files",
+       {"Program Files/game1.ki2backup"},
+       "PROGRAM .FIL\\GAME1.KI2",
+       "Program Files/GAME1.KI2"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string dir = "case" + std::to_string(i);
+    for (const std::string& entry : c.beside) make_file(dir + "/" + entry, "the user's");
+    const std::string file = name("CASE" + std::to_string(i) + "\\" + c.tail);
+    Handle handle = -1;
+    for (const Access access : {Access::read, Access::write}) {
+      EXPECT_EQ(files_.open(file, access, handle).error(), dos::Error::file_not_found);
+      EXPECT_EQ(files_.extended_error(), dos::Error::file_not_found);
+    }
+    ASSERT_TRUE(files_.create(file, handle).done());
+    std::size_t taken = 0;
+    EXPECT_TRUE(files_.write(handle, "new", 3, taken).done());
+    EXPECT_TRUE(files_.close(handle).done());
+    EXPECT_EQ(slurp(dir + "/" + c.created), "new");
+    for (const std::string& entry : c.beside) EXPECT_EQ(slurp(dir + "/" + entry), "the user's");
+    // Now there, the file is the new one, whichever way it is opened.
+    EXPECT_EQ(open_and_read(file), "new");
+    ASSERT_TRUE(files_.open(file, Access::write, handle).done());
+    EXPECT_TRUE(files_.close(handle).done());
+  }
+}
+
+// A file opened for writing or created is never reached through a symbolic
+// link as its last component, whether the link leads to a file or nowhere:
+// access denied, and nothing is written or made where the link leads.
+// Reading goes through links as before, and directories on the way may be
+// links.
+TEST_F(PosixFilesTest, WritingNeverGoesThroughALink) {
+  make_file("outside/target.txt", "kept");
+  fs::create_directory(root_ / "ki2");
+  fs::create_directory_symlink(root_ / "outside", root_ / "linked");
+  struct Case {
+    const char* link;    // in ki2/
+    const char* target;  // relative to ki2/
+    const char* tail;
+  } const cases[] = {
+      {"GAME1.KI2", "../outside/target.txt", "KI2\\GAME1.KI2"},
+      {"game2.ki2", "../outside/target.txt", "KI2\\GAME2.KI2"},
+      {"GAME3.KI2", "../outside/made.txt", "KI2\\GAME3.KI2"},  // dangling
+      {"GAME4.KI2", "../outside", "KI2\\GAME4.KI2"},           // a directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.target, root_ / "ki2" / c.link);
+    const std::string file = name(c.tail);
+    Handle handle = -1;
+    FileResult result = files_.open(file, Access::write, handle);
+    EXPECT_EQ(result.kind, FileResult::Kind::refused);
+    EXPECT_EQ(result.error(), dos::Error::access_denied);
+    EXPECT_EQ(files_.extended_error(), dos::Error::access_denied);
+    result = files_.create(file, handle);
+    EXPECT_EQ(result.kind, FileResult::Kind::refused);
+    EXPECT_EQ(result.error(), dos::Error::access_denied);
+    EXPECT_EQ(files_.extended_error(), dos::Error::access_denied);
+    EXPECT_EQ(handle, -1);
+    EXPECT_TRUE(fs::is_symlink(root_ / "ki2" / c.link));
+  }
+  EXPECT_EQ(slurp("outside/target.txt"), "kept");
+  EXPECT_FALSE(fs::exists(root_ / "outside/made.txt"));
+  EXPECT_EQ(open_and_read("KI2\\GAME1.KI2"), "kept");
+  // A directory on the way that is a link: the file below it is written.
+  Handle handle = -1;
+  ASSERT_TRUE(files_.open(name("LINKED\\TARGET.TXT"), Access::write, handle).done());
+  std::size_t taken = 0;
+  EXPECT_TRUE(files_.write(handle, "K", 1, taken).done());
+  EXPECT_TRUE(files_.close(handle).done());
+  ASSERT_TRUE(files_.create(name("LINKED\\NEW.KI2"), handle).done());
+  EXPECT_TRUE(files_.close(handle).done());
+  EXPECT_EQ(slurp("outside/target.txt"), "Kept");
+  EXPECT_TRUE(fs::exists(root_ / "outside/NEW.KI2"));
 }
 
 TEST_F(PosixFilesTest, HostPathResolvesAsTheSystemDoes) {
