@@ -310,8 +310,9 @@ bool soon(const Done& done) {
     check(terminal.output().empty(), 15);
   };
   // The run's own: its mode, then the screen drawn anew, no key needed (its
-  // scroll region and its text); after a command, where it left the cursor
-  // is asked first.
+  // scroll region and its text). When a command ends in the foreground, as
+  // without a stop: where it left the cursor is asked, and what it left on
+  // the screen stays.
   const auto taken = [&](bool after_command) {
     check(soon([fd] { return in_runs_mode(fd); }), 16);
     std::string shown;
@@ -326,6 +327,7 @@ bool soon(const Done& done) {
                    (after_command ? answered : shown.find("xy") != std::string::npos);
           }),
           17);
+    if (after_command) check((shown + terminal.output()).find("xy") == std::string::npos, 18);
   };
   for (const JobStep step : steps) {
     switch (step) {

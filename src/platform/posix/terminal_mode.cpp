@@ -298,12 +298,14 @@ bool enter_raw_mode() {
   raw.c_cc[VTIME] = 0;
   const StopSignalsBlocked blocked;
   raw_mode = raw;
-  hold = kRaw;
-  if (away != 0) {
+  // Taken first as it is held: after a command, what the command left on
+  // the screen stays, as it does without a stop.
+  if (away != 0 && !take_terminal_again()) {
     // In the background the mode waits until the terminal is taken again.
-    take_terminal_again();
+    hold = kRaw;
     return true;
   }
+  hold = kRaw;
   return set_mode(raw);
 }
 
