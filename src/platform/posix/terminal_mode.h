@@ -24,7 +24,8 @@
 // after any continue in the background, the terminal is another's (the
 // shell's): nothing of it is changed, written or read until the process is
 // in the foreground again. Then it is taken again as the run holds it, and
-// the main path, told by take_continued(), draws the screen anew. A SIGCONT
+// the main path, told by take_continued(), draws the screen anew (lent to a
+// command, the terminal stays as the command has it). A SIGCONT
 // in the foreground takes it at once; a shell's fg of a job that runs in the
 // background sends none, so the main path looks by take_terminal_after_stop()
 // while it waits, and before it changes the mode.
@@ -89,7 +90,8 @@ void add_run_handled_signals(sigset_t& set);
 int end_signal();
 // Whether the terminal's size changed (SIGWINCH) since the last call.
 bool take_resize();
-// Readable whenever an end signal or a size change has arrived; for poll().
+// Readable whenever an end signal, a size change, a stop or a continue has
+// arrived; for poll().
 // Drain it with drain_signal_fd(). -1 before save_terminal_mode().
 int signal_fd();
 void drain_signal_fd();
