@@ -26,6 +26,10 @@ using vt::KeyDecoder;
 namespace {
 
 constexpr unsigned char kBreakKey = 0x03;  // CTRL+C
+// How often a run in the background looks whether it is in the foreground
+// again: a shell's fg of a job that runs sends no signal, and keys typed
+// before the terminal is taken are echoed by it and lose their Enter.
+constexpr int kBackgroundLook_ms = 50;
 
 std::int64_t now_ms() {
   using namespace std::chrono;
@@ -96,8 +100,16 @@ unsigned char PosixConsole::read_key() {
     if (const std::optional<unsigned char> key = next_key()) return *key;
     if (const int signal = end_signal(); signal != 0) throw platform::Terminated(signal);
     if (!terminal_usable()) return kBreakKey;
-    // Continued in the background and brought to the foreground since.
+    // Stopped, or continued in the background, and brought to the
+    // foreground since.
     if (take_terminal_after_stop()) show();
+    if (terminal_away()) {
+      // The terminal is the shell's: nothing is read or written until the
+      // process is in the foreground again.
+      pollfd woken{signal_fd(), POLLIN, 0};
+      if (poll(&woken, 1, kBackgroundLook_ms) > 0) drain_signal_fd();
+      continue;
+    }
     // What the screen gathered goes out before the wait, in one write.
     present();
 
@@ -118,7 +130,7 @@ unsigned char PosixConsole::read_key() {
     if (ready[0].revents & POLLNVAL) terminal_lost_ = true;
     if (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[256];
-      const ssize_t n = read(terminal_, bytes, sizeof bytes);
+      const ssize_t n = read_held_terminal(terminal_, bytes, sizeof bytes);
       if (n > 0)
         add_typed(std::string_view(bytes, static_cast<std::size_t>(n)));
       else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -128,7 +140,9 @@ unsigned char PosixConsole::read_key() {
 }
 
 void PosixConsole::flush_keys() {
-  if (terminal_usable()) tcflush(terminal_, TCIFLUSH);
+  take_terminal_after_stop();
+  // What is typed at the terminal while it is another's is not the run's.
+  if (terminal_usable() && !terminal_away()) tcflush(terminal_, TCIFLUSH);
   forget_keys();
 }
 
@@ -168,6 +182,10 @@ void PosixConsole::show() {
   if (terminal_usable() && take_resize()) follow_resize();
   const platform::Damage damage = screen_.take_damage();
   if (!terminal_usable()) return;
+  // While the terminal is another's the screen is only kept: it is drawn
+  // whole when the terminal is taken again.
+  take_terminal_after_stop();
+  if (terminal_away()) return;
   if (take_continued()) {
     // Back from a stop: whatever the terminal showed meanwhile goes.
     follow_resize();
@@ -187,6 +205,9 @@ void PosixConsole::add_typed(std::string_view bytes) {
 }
 
 void PosixConsole::write_out(std::string bytes) {
+  // What would change a terminal that is another's; the run's screen is
+  // drawn whole when it is taken again.
+  if (terminal_away()) return;
   if (to_terminal_ && terminal_usable()) bytes = to_terminal_->convert(bytes);
   for (std::size_t done = 0; done < bytes.size() && terminal_usable();) {
     const ssize_t n = write(terminal_, bytes.data() + done, bytes.size() - done);
@@ -210,11 +231,13 @@ void PosixConsole::follow_resize() {
 }
 
 void PosixConsole::read_cursor_position() {
-  if (!terminal_usable() || !cursor_reported_) return;
+  // In the background the answer would go to the shell.
+  if (!terminal_usable() || !cursor_reported_ || terminal_away()) return;
   writer_.ask_cursor_position();
   write_out(writer_.take());
   CursorReport report(now_ms());
-  while (terminal_usable() && report.tick(now_ms()) == CursorReport::Status::waiting) {
+  while (terminal_usable() && !terminal_away() &&
+         report.tick(now_ms()) == CursorReport::Status::waiting) {
     pollfd ready{terminal_, POLLIN, 0};
     const int count = poll(&ready, 1, report.remaining_ms(now_ms()));
     if (count <= 0) {
@@ -222,7 +245,7 @@ void PosixConsole::read_cursor_position() {
       continue;
     }
     char bytes[64];
-    const ssize_t n = read(terminal_, bytes, sizeof bytes);
+    const ssize_t n = read_held_terminal(terminal_, bytes, sizeof bytes);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) report.add(bytes[i]);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

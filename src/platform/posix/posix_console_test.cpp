@@ -1,12 +1,18 @@
 #include "platform/posix/posix_console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/terminated.h"
@@ -206,6 +212,214 @@ TEST_F(PosixConsoleTest, AnEndSignalEndsTheWaitForAKey) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(terminal_.as_found());
+}
+
+// What a shell's job control does to a job, in the order of a case.
+enum class JobStep {
+  stop,          // SIGTSTP; once it has stopped, the shell takes the terminal and its mode
+  halt,          // the same by SIGSTOP, which cannot be caught
+  bg,            // SIGCONT, the terminal left to the shell (bg, or kill -CONT)
+  fg,            // the terminal to the job, and SIGCONT only if it is stopped
+  command,       // the run lends the terminal to a command (typed: c)
+  command_ends,  // and takes it back
+};
+
+struct JobCase {
+  const char* name;
+  std::vector<JobStep> steps;
+};
+
+bool in_mode(int fd, const termios& mode) {
+  termios now;
+  return tcgetattr(fd, &now) == 0 && PseudoTerminal::same(now, mode);
+}
+
+bool in_runs_mode(int fd) {
+  termios now;
+  return tcgetattr(fd, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0 &&
+         (now.c_iflag & ICRNL) == 0;
+}
+
+// Whether `done` comes true within two seconds.
+template <typename Done>
+bool soon(const Done& done) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The shell, in a child of its own: the session leader with the pseudo-
+// terminal as its controlling terminal (in `shells` mode), and the run as its
+// job in a process group of its own, waiting for keys (or for its command to
+// end). Ends with 0 when the run kept to the case, else with the code of the
+// check that failed.
+[[noreturn]] void run_as_job(PseudoTerminal& terminal, const termios& shells,
+                             const std::vector<JobStep>& steps) {
+  pid_t job = -1;
+  const auto check = [&job](bool ok, int code) {
+    if (ok) return;
+    if (job > 0) kill(job, SIGKILL);
+    _exit(code);
+  };
+  const int fd = terminal.slave();
+  tcsetattr(fd, TCSANOW, &shells);  // also after a case that failed
+  check(setsid() > 0 && ioctl(fd, TIOCSCTTY, 0) == 0, 1);
+  signal(SIGTTOU, SIG_IGN);  // as a shell: it sets the terminal from the background
+  int go[2];
+  int keys[2];
+  int command_end[2];
+  check(pipe(go) == 0 && pipe(keys) == 0 && pipe(command_end) == 0, 2);
+  job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_DFL);  // as a shell starts a job
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(3);
+    try {
+      PosixConsole console(fd, true);
+      console.take_over();
+      platform::put_bytes(console, "xy");
+      for (unsigned char key; (key = console.read_key()) != 'q';) {
+        if (write(keys[1], &key, 1) != 1) _exit(4);
+        if (key != 'c') continue;
+        console.hand_to_system();
+        if (read(command_end[0], &byte, 1) != 1) _exit(5);
+        console.take_back();
+      }
+      console.hand_back();
+    } catch (...) {
+      _exit(3);  // never into the test's own machinery
+    }
+    _exit(0);
+  }
+  setpgid(job, job);
+  check(tcsetpgrp(fd, job) == 0 && write(go[1], "", 1) == 1, 5);
+  check(soon([fd] { return in_runs_mode(fd); }), 6);
+  bool stopped = false;
+  bool foreground = true;
+  bool lent = false;
+  int status = 0;
+  // Running in the background, or lent to a command: the terminal is as the
+  // shell has it, nothing of it touched.
+  const auto left_alone = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    check(waitpid(job, &status, WNOHANG | WUNTRACED) == 0, 13);  // not stopped again
+    check(in_mode(fd, shells), 14);
+    check(terminal.output().empty(), 15);
+  };
+  // The run's own: its mode, then the screen drawn anew, no key needed (its
+  // scroll region and its text). When a command ends in the foreground, as
+  // without a stop: where it left the cursor is asked, and what it left on
+  // the screen stays.
+  const auto taken = [&](bool after_command) {
+    check(soon([fd] { return in_runs_mode(fd); }), 16);
+    std::string shown;
+    bool answered = false;
+    check(soon([&] {
+            shown += terminal.output();
+            if (after_command && !answered && shown.find("\x1b[6n") != std::string::npos) {
+              terminal.send("\x1b[1;3R");
+              answered = true;
+            }
+            return shown.find("\x1b[1;4r") != std::string::npos &&
+                   (after_command ? answered : shown.find("xy") != std::string::npos);
+          }),
+          17);
+    if (after_command) check((shown + terminal.output()).find("xy") == std::string::npos, 18);
+  };
+  for (const JobStep step : steps) {
+    switch (step) {
+      case JobStep::stop:
+      case JobStep::halt:
+        kill(job, step == JobStep::stop ? SIGTSTP : SIGSTOP);
+        check(waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status), 10);
+        tcsetpgrp(fd, getpgrp());
+        if (step == JobStep::stop) check(in_mode(fd, shells), 11);
+        tcsetattr(fd, TCSANOW, &shells);
+        terminal.output();
+        stopped = true;
+        foreground = false;
+        break;
+      case JobStep::bg:
+        kill(job, SIGCONT);
+        if (stopped) check(waitpid(job, &status, WCONTINUED) == job && WIFCONTINUED(status), 12);
+        stopped = false;
+        left_alone();
+        break;
+      case JobStep::fg:
+        tcsetpgrp(fd, job);
+        if (stopped) kill(job, SIGCONT);
+        stopped = false;
+        foreground = true;
+        if (lent)
+          left_alone();
+        else
+          taken(false);
+        break;
+      case JobStep::command: {
+        terminal.send("c");
+        char key = 0;
+        check(read(keys[0], &key, 1) == 1 && key == 'c', 20);
+        check(soon([&] { return in_mode(fd, shells); }), 21);
+        terminal.output();
+        lent = true;
+        break;
+      }
+      case JobStep::command_ends:
+        check(write(command_end[1], "", 1) == 1, 22);
+        lent = false;
+        if (foreground)
+          taken(true);
+        else
+          left_alone();
+        break;
+    }
+  }
+  terminal.send("a\r");
+  std::string typed;
+  for (char key; typed.size() < 2 && read(keys[0], &key, 1) == 1;) typed += key;
+  check(typed == "a\r", 30);
+  terminal.send("q");
+  check(waitpid(job, &status, 0) == job && WIFEXITED(status) && WEXITSTATUS(status) == 0, 31);
+  check(in_mode(fd, shells), 32);
+  _exit(0);
+}
+
+// Under a shell's job control, in every order: after each step that leaves
+// the run in the background the terminal is as the shell has it (mode and
+// screen), and the run is not stopped again by touching it; once the run is
+// in the foreground again, with or without a continue (fg of a job that runs
+// sends none), it takes the terminal at once: its mode, its screen drawn
+// anew, and what is typed then read as typed. While a command runs the
+// terminal stays the command's until it ends.
+TEST_F(PosixConsoleTest, UnderJobControlTheRunTakesTheTerminalOnceInTheForeground) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  using enum JobStep;
+  const JobCase cases[] = {
+      {"stop, fg", {stop, fg}},
+      {"stop, bg, fg", {stop, bg, fg}},
+      {"stop, bg, bg, fg", {stop, bg, bg, fg}},
+      {"stop, bg, stop, fg", {stop, bg, stop, fg}},
+      {"stop, bg, stop, bg, fg", {stop, bg, stop, bg, fg}},
+      {"stop, fg, stop, bg, fg", {stop, fg, stop, bg, fg}},
+      {"SIGSTOP, bg, fg", {halt, bg, fg}},
+      {"SIGSTOP, fg", {halt, fg}},
+      {"command, stop, fg, command ends", {command, stop, fg, command_ends}},
+      {"command, stop, bg, fg, command ends", {command, stop, bg, fg, command_ends}},
+      {"command, stop, bg, command ends, fg", {command, stop, bg, command_ends, fg}},
+      {"command, stop, bg, command ends, stop, fg", {command, stop, bg, command_ends, stop, fg}},
+  };
+  termios shells = terminal_.found();
+  shells.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  shells.c_iflag |= ICRNL;
+  terminal_.set_mode(shells);
+  for (const JobCase& job_case : cases) {
+    terminal_.output();
+    EXPECT_EXIT(run_as_job(terminal_, shells, job_case.steps), testing::ExitedWithCode(0), "")
+        << job_case.name;
+  }
 }
 
 }  // namespace

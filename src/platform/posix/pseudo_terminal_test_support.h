@@ -54,6 +54,11 @@ class PseudoTerminal {
     pollfd ready{slave_, POLLIN, 0};
     poll(&ready, 1, 1000);
   }
+  // Keys typed at the terminal for a program in another process, which may
+  // take them at once.
+  void send(std::string_view bytes) {
+    if (write(master_, bytes.data(), bytes.size()) < 0) return;
+  }
   // Everything written to the terminal so far and not yet taken. The pair
   // hands bytes over asynchronously: wait until they stop coming.
   std::string output() const {

@@ -25,12 +25,14 @@ int wake_pipe[2] = {-1, -1};
 termios raw_mode;
 
 // How the run holds the terminal: not at all, in its raw mode, or lent to a
-// command (the saved mode, with the run's scroll region).
+// command (the saved mode, with the run's scroll region). A stop leaves it
+// as it is: it is what is taken again.
 enum Hold : sig_atomic_t { kNotHeld = 0, kRaw = 1, kLent = 2 };
 volatile sig_atomic_t hold = kNotHeld;
-// What a stop gave up, to be taken again when the process is in the
-// foreground once more.
-volatile sig_atomic_t hold_before_stop = kNotHeld;
+// Set while the terminal is another's: a stop gave it back, or the process
+// went on in the background. Cleared when it is taken again, which only a
+// process in the foreground may do.
+volatile sig_atomic_t away = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t arrived_end_signal = 0;
 volatile sig_atomic_t resized = 0;
@@ -50,10 +52,9 @@ sigset_t ignored_by_run;
 // The signals the run has a handler of its own for.
 sigset_t handled_by_run;
 
-// Async-signal-safe: write() and tcsetattr() only.
-void give_terminal_back() {
-  if (hold == kNotHeld) return;
-  hold = kNotHeld;
+// The terminal's own settings and mode, as found. Async-signal-safe: write()
+// and tcsetattr() only.
+void release_terminal() {
   if (terminal < 0) return;
   for (std::size_t done = 0; done < kTerminalReset.size();) {
     const ssize_t n = write(terminal, kTerminalReset.data() + done, kTerminalReset.size() - done);
@@ -62,6 +63,13 @@ void give_terminal_back() {
     done += static_cast<std::size_t>(n);
   }
   if (mode_saved) tcsetattr(terminal, TCSANOW, &saved_mode);
+}
+
+// At an end. While the terminal is another's, nothing of the run is on it.
+void give_terminal_back() {
+  if (hold == kNotHeld) return;
+  hold = kNotHeld;
+  if (away == 0) release_terminal();
 }
 
 void wake() {
@@ -76,28 +84,29 @@ bool in_foreground() {
   return group < 0 || group == getpgrp();
 }
 
-// After a stop: the terminal as the run held it, once the process is in the
-// foreground again (a background process must leave it alone). Async-signal-
+// After a stop, or a continue in the background: the terminal as the run
+// holds it, once the process is in the foreground again (a background process
+// must leave it alone: the shell's mode and screen are on it). Async-signal-
 // safe.
 bool take_terminal_again() {
-  if (hold_before_stop == kNotHeld || terminal < 0 || !in_foreground()) return false;
-  const sig_atomic_t was = hold_before_stop;
-  hold_before_stop = kNotHeld;
-  if (was == kRaw && mode_saved) {
+  if (away == 0 || terminal < 0 || !in_foreground()) return false;
+  away = 0;
+  // A command that runs owns the mode and the screen; the run's come back
+  // after it.
+  if (hold == kRaw && mode_saved) {
     while (tcsetattr(terminal, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
     }
+    continued = 1;
   }
-  hold = was;
-  // A command that runs owns the screen; the run's screen comes back after it.
-  if (was == kRaw) continued = 1;
   return true;
 }
 
 void on_stop_signal(int signal) {
   const int saved_errno = errno;
-  const sig_atomic_t was = hold;
-  give_terminal_back();
-  if (hold_before_stop == kNotHeld) hold_before_stop = was;
+  if (hold != kNotHeld && away == 0) {
+    if (in_foreground()) release_terminal();
+    away = 1;
+  }
   // Stop by the default action, and come back here on SIGCONT.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -110,21 +119,29 @@ void on_stop_signal(int signal) {
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
-  if (take_terminal_again()) wake();
+  take_terminal_again();
+  // Taken or not, the main path looks again: a wait for a key must not
+  // begin in the background as if the terminal were the run's.
+  wake();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
-  if (take_terminal_again()) {
-    wake();
-  } else if (hold == kRaw && hold_before_stop == kNotHeld && in_foreground()) {
+  if (away != 0) {
+    take_terminal_again();
+  } else if (hold != kNotHeld && !in_foreground()) {
+    // Stopped by a signal that cannot be caught, and sent on in the
+    // background: the terminal is the shell's until the process is in the
+    // foreground again.
+    away = 1;
+  } else if (hold == kRaw) {
     // Stopped by a signal that cannot be caught: whoever had the terminal
     // meanwhile may have changed its mode and screen.
     tcsetattr(terminal, TCSANOW, &raw_mode);
     continued = 1;
-    wake();
   }
+  wake();
   errno = saved_errno;
 }
 
@@ -183,6 +200,25 @@ bool open_wake_pipe() {
   }
   return true;
 }
+
+// SIGTSTP and SIGCONT held back while the main path looks at or changes how
+// the run holds the terminal.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~StopSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 bool set_mode(const termios& mode) {
   if (terminal < 0 || !mode_saved) return false;
@@ -260,31 +296,56 @@ bool enter_raw_mode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  const StopSignalsBlocked blocked;
   raw_mode = raw;
+  // Taken first as it is held: after a command, what the command left on
+  // the screen stays, as it does without a stop.
+  if (away != 0 && !take_terminal_again()) {
+    // In the background the mode waits until the terminal is taken again.
+    hold = kRaw;
+    return true;
+  }
   hold = kRaw;
   return set_mode(raw);
 }
 
 bool leave_raw_mode() {
+  const StopSignalsBlocked blocked;
   if (hold == kRaw) hold = kLent;
+  // In the background the shell's mode is on the terminal: the command's.
+  if (away != 0 && !take_terminal_again()) return true;
   return set_mode(saved_mode);
 }
 
 bool restore_terminal_mode() {
+  const StopSignalsBlocked blocked;
   hold = kNotHeld;
-  hold_before_stop = kNotHeld;
+  if (away != 0 && !take_terminal_again()) {
+    // Ending in the background: the terminal is the shell's, as it wants it.
+    away = 0;
+    return true;
+  }
   return set_mode(saved_mode);
 }
 
 bool take_terminal_after_stop() {
-  sigset_t set, old;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigaddset(&set, SIGCONT);
-  sigprocmask(SIG_BLOCK, &set, &old);
-  const bool taken = take_terminal_again();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  return taken;
+  // A stop that comes after the look wakes the main path (signal_fd()).
+  if (away == 0) return false;
+  const StopSignalsBlocked blocked;
+  return take_terminal_again();
+}
+
+bool terminal_away() { return away != 0; }
+
+ssize_t read_held_terminal(int fd, void* buffer, std::size_t size) {
+  // No stop between the look and the read: a read in the background would
+  // stop the process again (SIGTTIN) and take what was typed at the shell.
+  const StopSignalsBlocked blocked;
+  if (away != 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return read(fd, buffer, size);
 }
 
 bool take_continued() {

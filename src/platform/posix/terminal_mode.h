@@ -1,6 +1,8 @@
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
+#include <cstddef>
 #include <string_view>
 
 // The terminal's mode for one process: saved once at start-up before
@@ -18,10 +20,17 @@
 // second end signal before that ends the process at once. End signals
 // interrupt blocking calls (EINTR) so that the main path can look.
 //
+// SIGTSTP gives the terminal back and stops the process. From then on, and
+// after any continue in the background, the terminal is another's (the
+// shell's): nothing of it is changed, written or read until the process is
+// in the foreground again. Then it is taken again as the run holds it, and
+// the main path, told by take_continued(), draws the screen anew (lent to a
+// command, the terminal stays as the command has it). A SIGCONT
+// in the foreground takes it at once; a shell's fg of a job that runs in the
+// background sends none, so the main path looks by take_terminal_after_stop()
+// while it waits, and before it changes the mode.
+//
 // SIGPIPE and SIGXFSZ are ignored: the write fails instead (EPIPE, EFBIG).
-// SIGTSTP gives the terminal back and stops the process; on SIGCONT, in the
-// foreground, the terminal is taken again as the run held it, and the main
-// path, told by take_continued(), draws the screen anew.
 namespace sashirok::posix {
 
 // Written to the terminal when the process ends while the run holds the
@@ -44,7 +53,9 @@ bool save_terminal_mode(int fd);
 // The run's raw mode: no echo, no line editing, no signals from keys (CTRL+C
 // arrives as 03), no flow control keys, no CR/LF translation in or out, each
 // read taking what has come. From here until restore_terminal_mode() an end
-// of the process writes kTerminalReset and restores the saved mode.
+// of the process writes kTerminalReset and restores the saved mode. While the
+// terminal is another's (terminal_away()) each of these only says how the run
+// holds it when it is taken again.
 bool enter_raw_mode();
 // The saved mode while the run still holds the terminal (a command runs with
 // the run's scroll region in place).
@@ -52,10 +63,16 @@ bool leave_raw_mode();
 // The end of the run: the saved mode back for good.
 bool restore_terminal_mode();
 
-// After a stop that left the process in the background: takes the terminal
-// again once the process is in the foreground. False when there is nothing to
-// take or it is still in the background.
+// While the terminal is another's after a stop or a continue in the
+// background: takes it again, if the process is in the foreground by now.
+// False when there is nothing to take or it is still in the background.
 bool take_terminal_after_stop();
+// Whether the terminal is another's, as last looked at: nothing is to be
+// written to it or asked of it.
+bool terminal_away();
+// read(2) of what was typed at the terminal on `fd`, unless it is another's:
+// -1 with EAGAIN then. No stop comes between the look and the read.
+ssize_t read_held_terminal(int fd, void* buffer, std::size_t size);
 // Whether the terminal has been taken again after a stop (or a continue)
 // since the last call: what it shows is then to be drawn anew.
 bool take_continued();
@@ -73,7 +90,8 @@ void add_run_handled_signals(sigset_t& set);
 int end_signal();
 // Whether the terminal's size changed (SIGWINCH) since the last call.
 bool take_resize();
-// Readable whenever an end signal or a size change has arrived; for poll().
+// Readable whenever an end signal, a size change, a stop or a continue has
+// arrived; for poll().
 // Drain it with drain_signal_fd(). -1 before save_terminal_mode().
 int signal_fd();
 void drain_signal_fd();
