@@ -7,6 +7,7 @@ set(SASHIROK_INSTALL_BIN bin)
 set(SASHIROK_INSTALL_HELPERS libexec/sashirok)
 set(SASHIROK_INSTALL_MAN share/man)
 set(SASHIROK_INSTALL_DOC share/doc/sashirok)
+set(SASHIROK_INSTALL_COMPLETIONS share/bash-completion/completions)
 # Who answers for the programs: the address the project's commits carry. The
 # package's Maintainer, the changelog's entries and the copyright file's
 # contact.
@@ -71,6 +72,13 @@ add_custom_command(OUTPUT ${copyright_built}
                    VERBATIM)
 add_custom_target(documents ALL DEPENDS ${changelog_installed} ${copyright_built})
 install(FILES ${changelog_installed} ${copyright_built} DESTINATION ${SASHIROK_INSTALL_DOC})
+
+# Bash completion for the programs with options, where bash-completion looks
+# for a command's completion by its name.
+install(FILES completion/sashirok-batch completion/sashirok-env
+        DESTINATION ${SASHIROK_INSTALL_COMPLETIONS})
+install(DIRECTORY examples/records DESTINATION ${SASHIROK_INSTALL_DOC}/examples)
+install(DIRECTORY DESTINATION ${SASHIROK_INSTALL_DOC}/examples/ki2)
 
 # The example world's settings file names the installed host tool, so it is
 # written at install time, by the settings writer, for the prefix installed
