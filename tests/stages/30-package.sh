@@ -38,10 +38,12 @@ rm -rf "$work/source"
 echo "the source archive builds and converts the example"
 
 # lintian, with its pedantic and experimental checks; what it says is shown
-# (its note on running as root aside).
+# (its note on running as root aside). Its temporary files go into the
+# stage's directory: it leaves one behind.
 status=0
-report=$(lintian --fail-on error,warning -E --pedantic "$deb" 2>&1) || status=$?
-grep -v '^running with root privileges' <<<"$report" || true
+report=$(TMPDIR=$work lintian --fail-on error,warning -E --pedantic "$deb" 2>&1) || status=$?
+report=$(grep -v '^running with root privileges' <<<"$report" || true)
+[ -z "$report" ] || printf '%s\n' "$report"
 [ "$status" -eq 0 ] || fail "lintian finds errors or warnings in $(basename "$deb") (status $status)"
 echo "lintian: no error and no warning"
 
