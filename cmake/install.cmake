@@ -30,9 +30,11 @@ foreach(doc README.ja.md LICENSE)
     install(FILES ${doc} DESTINATION ${SASHIROK_INSTALL_DOC})
   endif()
 endforeach()
+install(DIRECTORY examples/records DESTINATION ${SASHIROK_INSTALL_DOC}/examples)
+install(DIRECTORY DESTINATION ${SASHIROK_INSTALL_DOC}/examples/ki2)
 
-# The changelog, newest version first, is where the version comes from in
-# words: its newest heading has to be the project's version.
+# CHANGELOG.md tells what each version brought, newest first; its newest
+# heading has to be this version.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
 file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md newest_heading REGEX "^## " LIMIT_COUNT 1)
 if(NOT newest_heading MATCHES "^## ${PROJECT_VERSION} - ")
@@ -77,8 +79,6 @@ install(FILES ${changelog_installed} ${copyright_built} DESTINATION ${SASHIROK_I
 # for a command's completion by its name.
 install(FILES completion/sashirok-batch completion/sashirok-env
         DESTINATION ${SASHIROK_INSTALL_COMPLETIONS})
-install(DIRECTORY examples/records DESTINATION ${SASHIROK_INSTALL_DOC}/examples)
-install(DIRECTORY DESTINATION ${SASHIROK_INSTALL_DOC}/examples/ki2)
 
 # The example world's settings file names the installed host tool, so it is
 # written at install time, by the settings writer, for the prefix installed
