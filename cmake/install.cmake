@@ -7,6 +7,11 @@ set(SASHIROK_INSTALL_BIN bin)
 set(SASHIROK_INSTALL_HELPERS libexec/sashirok)
 set(SASHIROK_INSTALL_MAN share/man)
 set(SASHIROK_INSTALL_DOC share/doc/sashirok)
+set(SASHIROK_INSTALL_COMPLETIONS share/bash-completion/completions)
+# Who answers for the programs: the address the project's commits carry. The
+# package's Maintainer, the changelog's entries and the copyright file's
+# contact.
+set(SASHIROK_MAINTAINER "sashirok maintainers <maintainers@users.noreply.c-seed-9d018d74.example>")
 
 install(TARGETS sashirok RUNTIME DESTINATION ${SASHIROK_INSTALL_BIN})
 install(TARGETS command fumenout RUNTIME DESTINATION ${SASHIROK_INSTALL_HELPERS})
@@ -27,6 +32,53 @@ foreach(doc README.ja.md LICENSE)
 endforeach()
 install(DIRECTORY examples/records DESTINATION ${SASHIROK_INSTALL_DOC}/examples)
 install(DIRECTORY DESTINATION ${SASHIROK_INSTALL_DOC}/examples/ki2)
+
+# CHANGELOG.md tells what each version brought, newest first; its newest
+# heading has to be this version.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md newest_heading REGEX "^## " LIMIT_COUNT 1)
+if(NOT newest_heading MATCHES "^## ${PROJECT_VERSION} - ")
+  message(FATAL_ERROR "CHANGELOG.md: the newest entry is '${newest_heading}', not version "
+                      "${PROJECT_VERSION}; add an entry `## ${PROJECT_VERSION} - YYYY-MM-DD` at its top.")
+endif()
+
+# Beside the README, the changelog and the licence in the forms Debian keeps
+# in every package's documentation directory: changelog.gz, Debian's
+# changelog form of CHANGELOG.md, compressed as man pages are, and copyright,
+# the licence in its machine-readable form.
+set(doc_built ${CMAKE_BINARY_DIR}/doc)
+set(changelog_built ${doc_built}/changelog)
+set(copyright_built ${doc_built}/copyright)
+find_program(SASHIROK_GZIP gzip)
+set(changelog_commands
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${changelog_built}
+            -DPACKAGE=${PROJECT_NAME} -DMAINTAINER=${SASHIROK_MAINTAINER}
+            -P ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.cmake)
+if(SASHIROK_GZIP)
+  list(APPEND changelog_commands COMMAND ${SASHIROK_GZIP} -n -9 -k -f ${changelog_built})
+  set(changelog_installed ${changelog_built}.gz)
+else()
+  set(changelog_installed ${changelog_built})
+endif()
+add_custom_command(OUTPUT ${changelog_installed}
+                   ${changelog_commands}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.cmake
+                   COMMENT "Writing the changelog in Debian's form"
+                   VERBATIM)
+add_custom_command(OUTPUT ${copyright_built}
+                   COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/LICENSE -DOUTPUT=${copyright_built}
+                           -DPACKAGE=${PROJECT_NAME} -DCONTACT=${SASHIROK_MAINTAINER}
+                           -P ${CMAKE_SOURCE_DIR}/cmake/debian_copyright.cmake
+                   DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/debian_copyright.cmake
+                   COMMENT "Writing the copyright file"
+                   VERBATIM)
+add_custom_target(documents ALL DEPENDS ${changelog_installed} ${copyright_built})
+install(FILES ${changelog_installed} ${copyright_built} DESTINATION ${SASHIROK_INSTALL_DOC})
+
+# Bash completion for the programs with options, where bash-completion looks
+# for a command's completion by its name.
+install(FILES completion/sashirok-batch completion/sashirok-env
+        DESTINATION ${SASHIROK_INSTALL_COMPLETIONS})
 
 # The example world's settings file names the installed host tool, so it is
 # written at install time, by the settings writer, for the prefix installed

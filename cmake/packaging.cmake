@@ -3,13 +3,16 @@
 # --config CPackSourceConfig.cmake` gives the source archive.
 set(CPACK_PACKAGE_NAME sashirok)
 set(CPACK_PACKAGE_VENDOR "The sashirok authors")
-set(CPACK_PACKAGE_CONTACT "The sashirok authors <sashirok@invalid>")
+set(CPACK_PACKAGE_CONTACT "${SASHIROK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns one shogi game record into a KI2 text record")
-set(CPACK_PACKAGE_DESCRIPTION
-    "sashirok reads the directories of its settings file, asks for a record name, has the bundled \
-host tool fumenout write a listing of a KIF, KIFU or CSA game record, and writes the KI2 record, \
-in Shift-JIS, as the old DOS program did. sashirok-batch converts many records with any names; \
-sashirok-env writes and checks the settings file.")
+# The extended description as the control file shows it: lines of fewer than
+# 80 columns, each kept as written.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+sashirok reads the directories of its settings file, asks for a record
+name, has the bundled host tool fumenout write a listing of a KIF, KIFU or
+CSA game record, and writes the KI2 record, in Shift-JIS, as the old DOS
+program did. sashirok-batch converts many records with any names;
+sashirok-env writes and checks the settings file.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 # The Debian package installs under /usr (CPack's default for it); the manual
@@ -22,7 +25,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A converter of text records, not a game.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -23,6 +23,17 @@ for helper in command fumenout; do
   [ ! -e "$prefix/bin/$helper" ] || fail "$helper is in bin/"
 done
 if PATH="$prefix/bin" type -P command >/dev/null; then fail "command is on PATH"; fi
+# Beside the programs: the manual pages (compressed where gzip is), the
+# changelog and the licence in the forms Debian keeps, the completions.
+for file in share/doc/sashirok/copyright share/bash-completion/completions/sashirok-batch \
+            share/bash-completion/completions/sashirok-env; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+if command -v gzip >/dev/null; then
+  for file in share/doc/sashirok/changelog.gz share/man/man1/sashirok.1.gz share/man/ja/man5/sashirok.env.5.gz; do
+    gzip -t "$prefix/$file" 2>/dev/null || fail "$file is not installed or not compressed"
+  done
+fi
 
 # The example world as installed; its settings file names the installed
 # host tool.

@@ -23,9 +23,10 @@ tmux_start() {
   tmux_harness_socket=$(mktemp -u "${TMPDIR:-/tmp}/sashirok-tmux.XXXXXX")
   local command
   command=$(printf '%q ' "$@")
+  # HISTFILE empty: a shell run here keeps no history in the user's home.
   LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -f /dev/null -S "$tmux_harness_socket" \
     new-session -d -s run -x "$columns" -y "$lines" \
-    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $command" || return 1
+    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 HISTFILE= $command" || return 1
   tmux_run set-option -t run remain-on-exit on >/dev/null
   # Without this, tmux 3.3 writes its "Pane is dead" line below the last
   # screen, scrolling it.

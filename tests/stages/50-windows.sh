@@ -11,10 +11,15 @@ fi
 cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win --parallel "$(nproc)"
 work=$(mktemp -d)
+# The wineserver's directory (Debian's Wine makes it under TMPDIR and leaves
+# it after the server ends), and every other temporary file, goes into the
+# stage's own. No menu entries for the prefix's programs: Wine's menu builder
+# would write them into the user's home, outside the prefix.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all LOCPATH=$work/locale LANG=ja_JP.UTF-8
+export TMPDIR=$work/tmp WINEDLLOVERRIDES=winemenubuilder.exe=d
 unset LC_ALL LC_CTYPE
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-mkdir "$LOCPATH"
+mkdir "$LOCPATH" "$TMPDIR"
 localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
