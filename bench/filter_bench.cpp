@@ -21,10 +21,10 @@
 #include "common/run_failure.h"
 #include "conversion/listing_filter.h"
 #include "platform/dos_names.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_process.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
-#include "platform/sim/sim_console.h"
-#include "platform/sim/sim_process.h"
 
 extern char** environ;
 
@@ -46,11 +46,11 @@ const std::vector<std::string> kMoveTexts = {
 };
 
 // The host's files under a run. The filter calls no console or process
-// service, so the simulated ones stand in for them.
+// service, so the in-memory ones stand in for them.
 struct HostFiles {
   posix::PosixFileServices files;
-  sim::SimConsole console;
-  sim::SimProcess process{console};
+  memory::MemoryConsole console;
+  memory::MemoryProcess process{console};
 
   platform::Platform platform() { return {files, process, console}; }
 };

@@ -58,10 +58,6 @@ endfunction()
 
 if(SASHIROK_TESTS)
   enable_testing()
-  sashirok_sources(sim_src src/platform/sim)
-  add_library(sashirok_sim STATIC ${sim_src})
-  target_link_libraries(sashirok_sim PUBLIC sashirok_seam)
-
   sashirok_tests(t_seam src/platform)
   sashirok_tests(t_common src/common)
   # Channels over the host's files: the Windows host's test, not the POSIX one.
@@ -69,11 +65,11 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_conversion src/conversion)
   sashirok_tests(t_supervision src/supervision)
   sashirok_tests(t_vt src/platform/vt)
-  sashirok_tests(t_sim src/platform/sim)
+  sashirok_tests(t_memory src/platform/memory)
   sashirok_tests(t_win32 src/platform/win32)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_sim} ${t_win32})
-  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
+                                ${t_memory} ${t_win32})
+  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_memory
                                                GTest::gtest_main GTest::gmock)
   # The host tool of the process tests, beside the test program.
   add_executable(argument_probe tests/windows/argument_probe.cpp)

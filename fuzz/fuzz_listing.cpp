@@ -1,4 +1,4 @@
-// The listing filter over arbitrary listings in the simulated machine: the
+// The listing filter over arbitrary listings in the machine in memory: the
 // KI2 record does not depend on how reads are split, holds only header items
 // and move lines, and a run failure is one the filter can meet.
 //
@@ -15,7 +15,7 @@
 #include "common/run_failure.h"
 #include "conversion/listing_filter.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 
 namespace sashirok::fuzz {
 namespace {
@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome filter(std::string_view listing, std::size_t capacity, const ReadSplit& split) {
-  sim::SimPlatform world;
+  memory::MemoryPlatform world;
   Run run(world.platform(), dos::Version{3, 30}, capacity);
   world.files.put_file(kListingPath, std::string(listing));
   if (split) world.files.set_read_split(split);

@@ -8,8 +8,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_names.h"
+#include "platform/memory/memory_files.h"
 #include "platform/shift_jis.h"
-#include "platform/sim/sim_files.h"
 
 namespace sashirok::fuzz {
 namespace {
@@ -25,7 +25,7 @@ struct World {
     files.add_drive('D');
     files.make_current_directory_unreadable('D');
   }
-  sim::SimFileServices files;
+  memory::MemoryFileServices files;
 };
 
 bool is_forbidden(unsigned char byte) {
@@ -42,7 +42,7 @@ std::size_t dot_in(std::string_view component) {
   return component.size();
 }
 
-void check_resolved(std::string_view resolved, sim::SimFileServices& files) {
+void check_resolved(std::string_view resolved, memory::MemoryFileServices& files) {
   require(resolved.size() <= platform::kMaxResolvedName, "at most 129 bytes");
   require(resolved.size() >= 3 && resolved[0] >= 'A' && resolved[0] <= 'Z' && resolved[1] == ':' &&
               resolved[2] == '\\',
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case platform::NameStatus::too_many_open_files:
-      fuzz::require(false, "the simulated drives never run out of handles for a directory");
+      fuzz::require(false, "the in-memory drives never run out of handles for a directory");
       break;
     case platform::NameStatus::bad_name:
       break;

@@ -17,7 +17,7 @@
 #include "common/run_failure.h"
 #include "conversion/settings.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 
 namespace sashirok::fuzz {
 namespace {
@@ -42,7 +42,7 @@ struct Outcome {
 };
 
 Outcome read(std::string_view file, std::size_t capacity, const ReadSplit& split) {
-  sim::SimPlatform world;
+  memory::MemoryPlatform world;
   Run run(world.platform(), dos::Version{3, 30}, capacity);
   world.files.put_file(kSettingsPath, std::string(file));
   if (split) world.files.set_read_split(split);

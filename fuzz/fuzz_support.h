@@ -42,7 +42,7 @@ class Input {
 
 using ReadSplit = std::function<std::size_t(std::size_t call_number, std::size_t asked)>;
 
-// How many bytes each read of the simulated files hands over, chosen by one
+// How many bytes each read of the in-memory files hands over, chosen by one
 // byte: 1 to 64 bytes every time, or sizes that scatter over the whole block.
 inline ReadSplit read_split(std::uint8_t choice) {
   if (choice < 64) return [choice](std::size_t, std::size_t) { return std::size_t{choice} + 1u; };

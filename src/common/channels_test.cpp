@@ -6,15 +6,15 @@
 
 #include "common/channel_test_support.h"
 #include "common/run_failure.h"
-#include "platform/sim/sim_files.h"
+#include "platform/memory/memory_files.h"
 
 namespace sashirok {
 namespace {
 
 using test::failure_of;
 
-using sim::Fault;
-using sim::Op;
+using memory::Fault;
+using memory::Op;
 
 constexpr dos::Version kDos330{3, 30};
 constexpr dos::Version kDos211{2, 11};
@@ -28,7 +28,7 @@ class ChannelTest : public ::testing::Test {
   }
   std::string read_all(int number) { return test::read_all(channels_, number); }
 
-  sim::SimFileServices files_;
+  memory::MemoryFileServices files_;
   Channels channels_{files_, kDos330};
 };
 
@@ -94,7 +94,7 @@ TEST_F(ChannelTest, RefusalsOfAnOpenForReadingBecomeTheirErrors) {
        ErrorNumber::file_not_found},
   };
   for (const RefusalCase& c : cases) {
-    sim::SimFileServices files;
+    memory::MemoryFileServices files;
     files.put_file("C:\\G.TXT", "x");
     files.fail(c.op, c.nth, c.fault);
     Channels channels(files, c.version);
@@ -159,7 +159,7 @@ TEST_F(ChannelTest, RefusalsOfAnOpenForWritingBecomeTheirErrors) {
        ErrorNumber::too_many_files},
   };
   for (const RefusalCase& c : cases) {
-    sim::SimFileServices files;
+    memory::MemoryFileServices files;
     files.make_directory("C:\\KI2");
     files.fail(c.op, c.nth, c.fault);
     Channels channels(files, c.version);
@@ -211,7 +211,7 @@ TEST_F(ChannelTest, DriveErrorsBecomeTheirErrorsAndLeaveAReadChannelOpen) {
       {Fault::critical(dos::Critical::general_failure), kDos330, ErrorNumber::device_io_error},
   };
   for (const Case& c : cases) {
-    sim::SimFileServices files;
+    memory::MemoryFileServices files;
     files.put_file("C:\\G.TXT", "x");
     Channels channels(files, c.version);
     channels.open_channel("\\g.txt", 1, Direction::input, Step::open_listing);
@@ -354,7 +354,7 @@ TEST_F(ChannelTest, AFailureWhileClosingReleasesTheChannel) {
       {Op::close, Fault::sharing_violation(), ErrorNumber::permission_denied},
   };
   for (const Case& c : cases) {
-    sim::SimFileServices files;
+    memory::MemoryFileServices files;
     Channels channels(files, kDos330);
     channels.open_channel("\\g.ki2", 2, Direction::output, Step::open_ki2_record);
     channels.write_line(2, "abc", Step::write_move_line);

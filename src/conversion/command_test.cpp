@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/sim_run_test_support.h"
+#include "conversion/memory_run_test_support.h"
 
 namespace sashirok {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 using platform::ExecResult;
 using platform::MemoryStatus;
 using platform::Position;
+using test::MemoryRun;
 using test::raises_run_failure;
-using test::SimRun;
 using Executed = std::vector<std::pair<std::string, std::string>>;
 using Log = std::vector<std::string>;
 
@@ -36,7 +36,7 @@ TEST(RunCommand, FindsTheCommandProcessorInTheFirstExactComspecEntry) {
       {"an empty value", {"COMSPEC=", "COMSPEC=B:\\LATE.COM"}, ""},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     sim.world.process.set_environment(c.environment);
     run_command(sim.run, "ver", Step::run_host_command);
     EXPECT_EQ(sim.world.process.executed(), (Executed{{c.processor, "/C ver\r"}})) << c.what;
@@ -46,13 +46,13 @@ TEST(RunCommand, FindsTheCommandProcessorInTheFirstExactComspecEntry) {
 TEST(RunCommand, TakesCommandsUpTo124BytesAndRunsNothingForLonger) {
   const std::string longest = "A:\\SYS\\fumenout " + std::string(124 - 16, 'x');
   {
-    SimRun sim;
+    MemoryRun sim;
     run_command(sim.run, longest, Step::run_host_command);
     ASSERT_EQ(sim.world.process.executed().size(), 1u);
     EXPECT_EQ(sim.world.process.executed()[0].second, "/C " + longest + "\r");
   }
   {
-    SimRun sim;
+    MemoryRun sim;
     EXPECT_TRUE(
         raises_run_failure([&] { run_command(sim.run, longest + "x", Step::run_host_command); },
                            ErrorNumber::illegal_argument, Step::run_host_command));
@@ -63,8 +63,8 @@ TEST(RunCommand, TakesCommandsUpTo124BytesAndRunsNothingForLonger) {
 }
 
 TEST(RunCommand, HandsTheConsoleToTheSystemForTheCommandAndTakesItBack) {
-  SimRun sim;
-  sim::SimProcess& process = sim.world.process;
+  MemoryRun sim;
+  memory::MemoryProcess& process = sim.world.process;
   sim.run.saved_break_checking = true;  // BREAK ON when the run started
   Log process_log_during;
   Log console_log_during;
@@ -101,7 +101,7 @@ TEST(RunCommand, ProcessorNotLoadedIsFailure7ForMemoryAnd5OtherwiseAfterTheTakeB
       {dos::Error::bad_environment, ErrorNumber::illegal_argument},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     sim.world.process.set_command_processor(
         [&](std::string_view, std::string_view) { return ExecResult::refused(c.refusal); });
     sim.world.console.leave_cursor_at({25, 3});
@@ -125,7 +125,7 @@ TEST(RunCommand, ScrollsWhenTheCommandLeavesTheCursorOnTheFunctionKeyLine) {
       {{1, 1}, {1, 1}, "first"},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     platform::put_bytes(sim.world.console, "first\r\nsecond");
     sim.world.console.leave_cursor_at(c.left);
     run_command(sim.run, "ver", Step::run_host_command);
@@ -135,7 +135,7 @@ TEST(RunCommand, ScrollsWhenTheCommandLeavesTheCursorOnTheFunctionKeyLine) {
 }
 
 TEST(RunCommand, MemoryFaultsAroundTheCommandAreNoRunFailure) {
-  using Call = sim::SimProcess::MemoryCall;
+  using Call = memory::MemoryProcess::MemoryCall;
   struct Case {
     Call call;
     MemoryStatus status;
@@ -148,7 +148,7 @@ TEST(RunCommand, MemoryFaultsAroundTheCommandAreNoRunFailure) {
       {Call::take_back, MemoryStatus::block_invalid, MemoryFault::Kind::block_invalid, true},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     sim.world.process.fail_memory(c.call, c.status);
     try {
       run_command(sim.run, "ver", Step::run_host_command);
@@ -163,15 +163,16 @@ TEST(RunCommand, MemoryFaultsAroundTheCommandAreNoRunFailure) {
 }
 
 TEST(RunCommand, MemoryThatCannotBeTakenBackIsFailure7) {
-  SimRun sim;
-  sim.world.process.fail_memory(sim::SimProcess::MemoryCall::take_back, MemoryStatus::too_little);
+  MemoryRun sim;
+  sim.world.process.fail_memory(memory::MemoryProcess::MemoryCall::take_back,
+                                MemoryStatus::too_little);
   EXPECT_TRUE(raises_run_failure([&] { run_command(sim.run, "ver", Step::run_host_command); },
                                  ErrorNumber::out_of_memory, Step::run_host_command));
 }
 
 TEST(DeleteListing, RunsDelFollowedByTheListingNameWithinTheLimit) {
   const std::string fits = "A:\\" + std::string(124 - 4 - 3, 'r');
-  SimRun sim;
+  MemoryRun sim;
   delete_listing(sim.run, "A:\\REC\\g123.txt");
   delete_listing(sim.run, fits);
   EXPECT_EQ(sim.world.process.executed(), (Executed{{"\\COMMAND.COM", "/C del A:\\REC\\g123.txt\r"},

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "common/run_failure.h"
+#include "conversion/memory_run_test_support.h"
 #include "conversion/screen_test_support.h"
-#include "conversion/sim_run_test_support.h"
 
 namespace sashirok {
 namespace {
 
 using platform::Position;
+using test::MemoryRun;
 using test::raises_run_failure;
 using test::readable;
 using test::screen_line_is;
-using test::SimRun;
 
 // ファイル名は？(拡張子は不要)
 const std::string kPrompt =
@@ -33,14 +33,14 @@ const std::string kHome = "\xFF\x0B";
 const std::string kRight = "\xFF\x1C";
 
 // Lines 1 to lines.size() of the screen, each as expected.
-void expect_screen(const sim::SimConsole& console, const std::vector<std::string>& lines) {
+void expect_screen(const memory::MemoryConsole& console, const std::vector<std::string>& lines) {
   for (std::size_t line = 0; line < lines.size(); ++line)
     EXPECT_TRUE(screen_line_is(console, static_cast<int>(line) + 1, lines[line]));
 }
 
 TEST(ClearTheScreen, BlanksTheTextAreaAndGoesHome) {
-  SimRun sim;
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim;
+  memory::MemoryConsole& console = sim.world.console;
   for (int line = 1; line <= 24; ++line) {
     console.locate({line, 1});
     platform::put_bytes(console, "old text");
@@ -70,15 +70,15 @@ TEST(AskForRecordName, OneItemIsTheRecordName) {
   };
   for (const Case& name_case : cases) {
     SCOPED_TRACE(name_case.what);
-    SimRun sim;
+    MemoryRun sim;
     sim.world.console.type(name_case.typed + "\r");
     EXPECT_EQ(ask_for_record_name(sim.run), name_case.record_name);
   }
 }
 
 TEST(AskForRecordName, PromptAtTheCursorThenTheNextLine) {
-  SimRun sim;
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim;
+  memory::MemoryConsole& console = sim.world.console;
   console.locate({3, 5});
   console.type("g123\r");
   EXPECT_EQ(ask_for_record_name(sim.run), "g123");
@@ -89,13 +89,13 @@ TEST(AskForRecordName, PromptAtTheCursorThenTheNextLine) {
 TEST(AskForRecordName, NextLineIsBelowTheCursorWhenTheEntryEnded) {
   const std::string name(60, 'g');  // from column 29 it wraps onto line 2
   {
-    SimRun sim;
+    MemoryRun sim;
     sim.world.console.type(name + "\r");
     EXPECT_EQ(ask_for_record_name(sim.run), name);
     EXPECT_EQ(sim.world.console.cursor(), (Position{3, 1}));
   }
   {
-    SimRun sim;
+    MemoryRun sim;
     sim.world.console.type(name + kHome + "\r");
     EXPECT_EQ(ask_for_record_name(sim.run), name);
     EXPECT_EQ(sim.world.console.cursor(), (Position{2, 1}));
@@ -103,8 +103,8 @@ TEST(AskForRecordName, NextLineIsBelowTheCursorWhenTheEntryEnded) {
 }
 
 TEST(AskForRecordName, MoreThanOneItemIsRefusedWithoutLimit) {
-  SimRun sim;
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim;
+  memory::MemoryConsole& console = sim.world.console;
   console.type("g1,g2\r\"a\"b\rg3\r");
   EXPECT_EQ(ask_for_record_name(sim.run), "g3");
   expect_screen(
@@ -113,8 +113,8 @@ TEST(AskForRecordName, MoreThanOneItemIsRefusedWithoutLimit) {
 }
 
 TEST(AskForRecordName, ScrollsOnTheLastTextLine) {
-  SimRun sim;
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim;
+  memory::MemoryConsole& console = sim.world.console;
   console.locate({24, 1});
   console.type("g1,g2\rg3\r");
   EXPECT_EQ(ask_for_record_name(sim.run), "g3");
@@ -128,8 +128,8 @@ TEST(AskForRecordName, ScrollsOnTheLastTextLine) {
 }
 
 TEST(AskForRecordName, StringStorageExhaustedShowsItsMessageAndAsksAgain) {
-  SimRun sim(4);  // room for a string of 4 bytes
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim(4);  // room for a string of 4 bytes
+  memory::MemoryConsole& console = sim.world.console;
   console.type("g12345\r  g123  \r");
   EXPECT_EQ(ask_for_record_name(sim.run), "g123");  // the item counts, not the typed line
   expect_screen(console, {kPrompt + "g12345", "", kNoStringSpace, kRetry, kPrompt + "  g123", ""});
@@ -137,13 +137,13 @@ TEST(AskForRecordName, StringStorageExhaustedShowsItsMessageAndAsksAgain) {
 }
 
 TEST(AskForRecordName, BreakAsTheFirstKeyLeavesTheCursorAfterThePrompt) {
-  SimRun sim;
+  MemoryRun sim;
   sim.world.console.type("\x03");
   EXPECT_THROW(ask_for_record_name(sim.run), BreakKey);
   EXPECT_EQ(sim.world.console.cursor(), (Position{1, 29}));
 }
 
-struct FromStandardInput : SimRun {
+struct FromStandardInput : MemoryRun {
   explicit FromStandardInput(std::string input) {
     run.input_is_console = false;
     world.process.set_console(platform::StandardStream::input, false);

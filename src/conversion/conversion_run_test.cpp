@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/sim_run_test_support.h"
+#include "conversion/memory_run_test_support.h"
 #include "platform/dos_names.h"
 
 namespace sashirok {
 namespace {
 
 using platform::ExecResult;
+using test::MemoryRun;
 using test::raises_run_failure;
-using test::SimRun;
 using Strings = std::vector<std::string>;
 
 const std::string kColon = "\x81\x46";         // ：
@@ -71,8 +71,8 @@ class RunWorld {
     conversion_run(sim.run);
   }
 
-  SimRun sim;
-  sim::SimFileServices& files = sim.files;
+  MemoryRun sim;
+  memory::MemoryFileServices& files = sim.files;
   // The command texts given after "/C ", without the CR.
   Strings commands;
   // Channels and file handles open while any command ran.

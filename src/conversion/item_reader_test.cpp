@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion/sim_run_test_support.h"
+#include "conversion/memory_run_test_support.h"
 
 namespace sashirok {
 namespace {
 
 using namespace std::string_literals;
 using test::raises_run_failure;
-using test::SimRun;
+using test::MemoryRun;
 
 const std::string kSenteYamada = "\x90\xE6\x8E\xE8\x81\x46\x8E\x52\x93\x63";  // 先手：山田
 const std::string kRokudan = "\x98\x5A\x92\x69";                              // 六段
@@ -69,7 +69,7 @@ TEST(ShapeItem, ItemAndFollower) {
 // ---- read an item --------------------------------------------------------------
 
 std::vector<std::string> items_of(const std::string& listing) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file("C:\\G.TXT", listing);
   sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
   std::vector<std::string> items;
@@ -158,7 +158,7 @@ TEST(ReadItem, RawScan) {
 
 TEST(ReadItem, OnlySpacesLeftIsPastTheEnd) {
   for (const std::string listing : {"a\r\n  ", "a,  "}) {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file("C:\\G.TXT", listing);
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
     EXPECT_EQ(read_item(sim.run, 1, Step::read_listing_item), "a");
@@ -171,7 +171,7 @@ TEST(ReadItem, OnlySpacesLeftIsPastTheEnd) {
 
 TEST(ReadItem, LengthAndStorage) {
   {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file("C:\\G.TXT",
                        std::string(32766, 'a') + "\r\n\"" + std::string(32766, 'b') + "\"\r\n");
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
@@ -182,7 +182,7 @@ TEST(ReadItem, LengthAndStorage) {
   }
   {
     // The storage must hold the item; blanks that shaping drops do not count.
-    SimRun sim(20);
+    MemoryRun sim(20);
     sim.files.put_file("C:\\G.TXT", std::string(20, '\t') + std::string(20, 'a') + "\r\n" +
                                         std::string(21, 'b') + "\r\n");
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/run_failure.h"
+#include "conversion/memory_run_test_support.h"
 #include "conversion/screen_test_support.h"
-#include "conversion/sim_run_test_support.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 
 namespace sashirok {
 namespace {
@@ -60,10 +60,11 @@ const std::string kFullWidthSpace = "\x81\x40";
 const std::string kKatakanaA = "\xB1";  // ｱ, half-width: one byte
 
 struct Editing {
-  explicit Editing(int columns = 80, int lines = 25) : world{{}, sim::SimConsole(columns, lines)} {}
+  explicit Editing(int columns = 80, int lines = 25)
+      : world{{}, memory::MemoryConsole(columns, lines)} {}
 
-  sim::SimPlatform world;
-  sim::SimConsole& console = world.console;
+  memory::MemoryPlatform world;
+  memory::MemoryConsole& console = world.console;
   Run run{world.platform(), dos::Version{3, 30}};
   LineEditor editor{run};
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion/sim_run_test_support.h"
+#include "conversion/memory_run_test_support.h"
 
 namespace sashirok {
 namespace {
 
 using namespace std::string_literals;
+using test::MemoryRun;
 using test::raises_run_failure;
-using test::SimRun;
 
 const std::string kSente = "\x90\xE6\x8E\xE8\x81\x46";  // 先手：
 const std::string kGote = "\x8C\xE3\x8E\xE8\x81\x46";   // 後手：
@@ -48,7 +48,7 @@ std::string as_lines(const std::vector<std::string>& lines) {
 }
 
 std::string ki2_from_items(const std::vector<std::string>& items) {
-  SimRun sim;
+  MemoryRun sim;
   sim.run.channels.open_channel("G.KI2", kKi2Channel, Direction::output, Step::open_ki2_record);
   for (const std::string& item : items) filter_item(sim.run, item, kSente, kGote);
   sim.run.channels.close_channels({kKi2Channel}, Step::close_ki2_record);
@@ -103,7 +103,7 @@ TEST(FilterItem, ThreeTests) {
 // ---- filter the listing --------------------------------------------------------
 
 std::string ki2_from_listing(const std::string& listing) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file(kListingPath, listing);
   sim.run.channels.open_channel("G.TXT", kListingChannel, Direction::input, Step::open_listing);
   sim.run.channels.open_channel("G.KI2", kKi2Channel, Direction::output, Step::open_ki2_record);
@@ -134,7 +134,7 @@ TEST(FilterListing, Listings) {
 }
 
 TEST(FilterListing, SpacesAfterTheLastLineAreReadPastTheEnd) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file(kListingPath, kSente + "\r\n" + kGote + "\r\n  ");
   sim.run.channels.open_channel("G.TXT", kListingChannel, Direction::input, Step::open_listing);
   sim.run.channels.open_channel("G.KI2", kKi2Channel, Direction::output, Step::open_ki2_record);
@@ -153,26 +153,30 @@ TEST(FilterListing, FailuresNameTheirStep) {
   struct Case {
     const char* what;
     std::string listing;
-    std::function<void(sim::SimFileServices&)> fault;
+    std::function<void(memory::MemoryFileServices&)> fault;
     ErrorNumber error;
     Step step;
   };
   const Case cases[] = {
       {"a disk full under a move line", moves,
-       [](sim::SimFileServices& f) { f.set_free_space('C', 100); }, ErrorNumber::disk_full,
+       [](memory::MemoryFileServices& f) { f.set_free_space('C', 100); }, ErrorNumber::disk_full,
        Step::write_move_line},
       {"a disk full under a header line", std::string(1000, ' ') + kSente + std::string(600, 'x'),
-       [](sim::SimFileServices& f) { f.set_free_space('C', 100); }, ErrorNumber::disk_full,
+       [](memory::MemoryFileServices& f) { f.set_free_space('C', 100); }, ErrorNumber::disk_full,
        Step::write_header_line},
       {"a refused read in the end test", moves,
-       [](sim::SimFileServices& f) { f.fail(sim::Op::read, 1, sim::Fault::lock_violation()); },
+       [](memory::MemoryFileServices& f) {
+         f.fail(memory::Op::read, 1, memory::Fault::lock_violation());
+       },
        ErrorNumber::permission_denied, Step::test_listing_end},
       {"a refused read inside an item", std::string(600, 'x'),
-       [](sim::SimFileServices& f) { f.fail(sim::Op::read, 2, sim::Fault::access_denied()); },
+       [](memory::MemoryFileServices& f) {
+         f.fail(memory::Op::read, 2, memory::Fault::access_denied());
+       },
        ErrorNumber::path_access_error, Step::read_listing_item},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file(kListingPath, c.listing);
     sim.run.channels.open_channel("G.TXT", kListingChannel, Direction::input, Step::open_listing);
     sim.run.channels.open_channel("G.KI2", kKi2Channel, Direction::output, Step::open_ki2_record);
@@ -255,7 +259,7 @@ TEST(FilterListing, TheRecordDoesNotDependOnHowReadsAreSplit) {
        [](std::size_t call, std::size_t asked) { return (call * 2654435761u) % asked + 1; }},
   };
   for (const Case& c : cases) {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file(kListingPath, s.listing);
     if (c.split) sim.files.set_read_split(c.split);
     sim.run.channels.open_channel("G.TXT", kListingChannel, Direction::input, Step::open_listing);

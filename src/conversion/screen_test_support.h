@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/host_text.h"
-#include "platform/sim/sim_console.h"
+#include "platform/memory/memory_console.h"
 
 // What the console-entry tests share: Shift-JIS shown readably in failure
 // messages, and the check of one screen line's bytes.
@@ -30,7 +30,7 @@ inline std::string readable(std::string_view sjis) {
 
 // Success when line `line` of the screen holds `expected` (Shift-JIS bytes,
 // trailing blanks dropped).
-inline ::testing::AssertionResult screen_line_is(const sim::SimConsole& console, int line,
+inline ::testing::AssertionResult screen_line_is(const memory::MemoryConsole& console, int line,
                                                  std::string_view expected) {
   const std::string bytes = console.screen().line_bytes(line);
   if (bytes == expected) return ::testing::AssertionSuccess();

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion/sim_run_test_support.h"
+#include "conversion/memory_run_test_support.h"
 
 namespace sashirok {
 namespace {
 
 using namespace std::string_literals;
+using test::MemoryRun;
 using test::raises_run_failure;
-using test::SimRun;
 
 const std::string kColon = "\x81\x46";           // ：
 const std::string kKifu = "\x8A\xFB\x95\x88";    // 棋譜
@@ -25,7 +25,7 @@ constexpr char kSettingsPath[] = "C:\\SASHIROK.ENV";
 // ---- read a line -----------------------------------------------------------
 
 std::vector<std::string> lines_of(const std::string& file) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file("C:\\LINES.TXT", file);
   sim.run.channels.open_channel("LINES.TXT", 1, Direction::input, Step::open_settings);
   std::vector<std::string> lines;
@@ -62,7 +62,7 @@ TEST(ReadLine, LineEndsAndDroppedBytes) {
 }
 
 TEST(ReadLine, Failures) {
-  SimRun sim(100);
+  MemoryRun sim(100);
   sim.files.put_file("C:\\L.TXT", std::string(100, 'a') + "\r\n" + std::string(101, 'b'));
   sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
   EXPECT_EQ(read_line(sim.run, 1, Step::read_settings_line), std::string(100, 'a'));
@@ -73,7 +73,7 @@ TEST(ReadLine, Failures) {
 }
 
 TEST(ReadLine, ALineOf32767BytesIsTooLong) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file("C:\\L.TXT",
                      std::string(32766, 'a') + "\r\n" + std::string(32767, 'b') + "\r\n");
   sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
@@ -86,13 +86,13 @@ TEST(ReadLine, ALineOf32767BytesIsTooLong) {
 // settings file linked to /dev/zero) ends with the over-long line, not never.
 TEST(ReadLine, NulBytesCountTowardsTheLimit) {
   for (const std::string& line : {std::string(32767, '\0'), std::string(32766, '\0') + "a"}) {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file("C:\\L.TXT", line + "\r\n");
     sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
     EXPECT_TRUE(raises_run_failure([&] { read_line(sim.run, 1, Step::read_settings_line); },
                                    ErrorNumber::illegal_argument, Step::read_settings_line));
   }
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file("C:\\L.TXT", std::string(32765, '\0') + "a\r\n");
   sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
   EXPECT_EQ(read_line(sim.run, 1, Step::read_settings_line), "a");
@@ -144,7 +144,7 @@ void PrintTo(const Directories& d, std::ostream* out) {
 const Directories kFormer{"was-sys", "was-rec", "was-ki2"};
 
 Directories read_from(const std::string& file) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file(kSettingsPath, file);
   Directories d = kFormer;
   read_settings(sim.run, d.system, d.record, d.ki2);
@@ -222,13 +222,13 @@ TEST(ReadSettings, Contents) {
 
 TEST(ReadSettings, Failures) {
   {
-    SimRun sim;
+    MemoryRun sim;
     std::string s, r, k;
     EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
                                    ErrorNumber::file_not_found, Step::open_settings));
   }
   {
-    SimRun sim(40);
+    MemoryRun sim(40);
     sim.files.put_file(kSettingsPath, kSystemKey + "A:\\\r\n" + std::string(41, ' '));
     std::string s, r, k;
     EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
@@ -236,18 +236,18 @@ TEST(ReadSettings, Failures) {
     EXPECT_EQ(s, "A:\\");
   }
   {
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file(kSettingsPath, kSystemKey + "A:\\\r\n");
-    sim.files.fail(sim::Op::read, 1, sim::Fault::sharing_violation());
+    sim.files.fail(memory::Op::read, 1, memory::Fault::sharing_violation());
     std::string s, r, k;
     EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
                                    ErrorNumber::permission_denied, Step::test_settings_end));
   }
   {
     // The second block is read while the first line is gathered.
-    SimRun sim;
+    MemoryRun sim;
     sim.files.put_file(kSettingsPath, kSystemKey + std::string(600, ' ') + "\r\n");
-    sim.files.fail(sim::Op::read, 2, sim::Fault::access_denied());
+    sim.files.fail(memory::Op::read, 2, memory::Fault::access_denied());
     std::string s, r, k;
     EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
                                    ErrorNumber::path_access_error, Step::read_settings_line));

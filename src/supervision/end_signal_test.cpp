@@ -8,7 +8,7 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "supervision/supervisor.h"
 
 namespace sashirok {
@@ -42,8 +42,8 @@ struct Outcome {
 
 // One whole run with the signal after `looks` looks (-1: none).
 Outcome run_with_signal_after(int looks) {
-  sim::SimPlatform machine;
-  sim::SimFileServices& files = machine.files;
+  memory::MemoryPlatform machine;
+  memory::MemoryFileServices& files = machine.files;
   files.put_file("C:\\SASHIROK.ENV", kSettings);
   for (const char* directory : {"C:\\SYS", "C:\\REC", "C:\\KI2"}) files.make_directory(directory);
   std::string listing;

@@ -1,4 +1,4 @@
-// The fault sweep: one whole run over the simulated machine, repeated with a
+// The fault sweep: one whole run over the machine in memory, repeated with a
 // fault at each file operation in turn, for each kind of fault, once failing
 // only that operation and once that one and every one after it; and repeated
 // with the KI2 record's disk filling up after each interesting number of
@@ -15,7 +15,7 @@
 
 #include "common/messages.h"
 #include "conversion/conversion_run.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "supervision/supervisor.h"
 
 namespace sashirok {
@@ -23,8 +23,8 @@ namespace {
 
 using platform::ExecResult;
 using platform::FileResult;
-using sim::Fault;
-using sim::Op;
+using memory::Fault;
+using memory::Op;
 
 constexpr std::size_t kBlock = 512;
 
@@ -363,7 +363,7 @@ class Model {
   std::vector<Op> operations_;
 };
 
-// ---- One run on the simulated machine ---------------------------------------
+// ---- One run on the machine in memory ---------------------------------------
 
 struct Outcome {
   std::string standard_output;
@@ -376,8 +376,8 @@ struct Outcome {
 };
 
 Outcome run_on_machine(const Plan& plan, const std::vector<Op>& operations) {
-  sim::SimPlatform machine;
-  sim::SimFileServices& files = machine.files;
+  memory::MemoryPlatform machine;
+  memory::MemoryFileServices& files = machine.files;
   files.put_file(kSettingsPath, kSettings);
   for (const char* directory : {"A:\\SYS", "A:\\REC", "B:\\KI2"}) files.make_directory(directory);
   if (plan.ki2_exists) files.put_file(kKi2Path, kOldKi2);

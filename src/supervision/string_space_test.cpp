@@ -14,8 +14,8 @@
 #include "common/messages.h"
 #include "conversion/console_entry.h"
 #include "conversion/item_reader.h"
+#include "conversion/memory_run_test_support.h"
 #include "conversion/settings.h"
-#include "conversion/sim_run_test_support.h"
 #include "supervision/supervisor.h"
 
 namespace {
@@ -46,11 +46,11 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 namespace sashirok {
 namespace {
 
+using test::MemoryRun;
 using test::raises_run_failure;
-using test::SimRun;
 
 // While alive, allocations of `limit` bytes or more fail; the default is more
-// than the simulated machine's own bookkeeping asks for in these tests.
+// than the machine in memory's own bookkeeping asks for in these tests.
 class HostMemoryRunsOut {
  public:
   explicit HostMemoryRunsOut(std::size_t limit = 1000) { failing_from = limit; }
@@ -73,7 +73,7 @@ TEST(StringSpace, StringOperationsOutOfHostMemoryFailWith14) {
 }
 
 TEST(StringSpace, ALineOrAnItemOutOfHostMemoryFailsWith14) {
-  SimRun sim;
+  MemoryRun sim;
   sim.files.put_file("C:\\L.TXT", kLong + "\r\n" + kLong + "\r\n");
   sim.run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_settings);
   HostMemoryRunsOut out;
@@ -84,7 +84,7 @@ TEST(StringSpace, ALineOrAnItemOutOfHostMemoryFailsWith14) {
 }
 
 TEST(StringSpace, TheSupervisorReportsItLikeAnyRunFailure) {
-  sim::SimPlatform world;
+  memory::MemoryPlatform world;
   world.process.set_console(platform::StandardStream::output, false);
   world.files.put_file("C:\\L.TXT", kLong + "\r\n");
   supervise(world.platform(), [](sashirok::Run& run) {
@@ -101,8 +101,8 @@ TEST(StringSpace, TheSupervisorReportsItLikeAnyRunFailure) {
 
 // While the typed line is taken apart the entry catches it and asks again.
 TEST(StringSpace, TheRecordNameEntryRefusesTheLineAndAsksAgain) {
-  SimRun sim;
-  sim::SimConsole& console = sim.world.console;
+  MemoryRun sim;
+  memory::MemoryConsole& console = sim.world.console;
   // The line's copy takes 202 bytes, the item 201: only the item fails.
   console.type_after_wait(" " + std::string(200, 'x') + "\r");
   console.type_after_wait("g123\r");
@@ -117,7 +117,7 @@ TEST(StringSpace, TheRecordNameEntryRefusesTheLineAndAsksAgain) {
 
 // While the entry grows it ends the run: the line is not being taken apart.
 TEST(StringSpace, AnEntryThatCannotGrowEndsTheRun) {
-  sim::SimPlatform world;
+  memory::MemoryPlatform world;
   world.process.set_console(platform::StandardStream::output, false);
   world.console.type_after_wait(std::string(250, 'x') + "\r");
   supervise(world.platform(), [](sashirok::Run& run) {

@@ -9,18 +9,18 @@
 
 #include "common/run_failure.h"
 #include "platform/host_text.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "platform/terminated.h"
 
 namespace sashirok {
 namespace {
 
 using namespace std::string_literals;
+using memory::Fault;
+using memory::Op;
 using platform::MemoryStatus;
 using platform::Position;
 using platform::StandardStream;
-using sim::Fault;
-using sim::Op;
 
 std::string sjis(const std::string& utf8) { return platform::utf8_to_sjis(utf8).value(); }
 
@@ -40,7 +40,7 @@ constexpr char kKi2Path[] = "C:\\KI2\\G.KI2";
 
 using Body = std::function<void(Run&)>;
 
-// A simulated machine to run the supervisor on: both standard streams the
+// A machine in memory to run the supervisor on: both standard streams the
 // console, break checking found on, a key pressed after the first wait.
 struct World {
   explicit World(const std::string& key_after_wait = "k") {
@@ -79,7 +79,7 @@ struct World {
     EXPECT_EQ(sim.files.open_handles(), 0);
   }
 
-  sim::SimPlatform sim;
+  memory::MemoryPlatform sim;
   bool body_ran = false;
 };
 
@@ -296,7 +296,7 @@ TEST(Supervise, MemoryAtStartUpRefusedOrFaultyEndsWithoutThePause) {
   };
   for (const Case& c : cases) {
     World world;
-    world.sim.process.fail_memory(sim::SimProcess::MemoryCall::claim, c.status);
+    world.sim.process.fail_memory(memory::MemoryProcess::MemoryCall::claim, c.status);
     world.supervise([](auto&) {});
     EXPECT_FALSE(world.body_ran) << c.text;
     EXPECT_EQ(world.screen(3), (std::vector<std::string>{"", c.text, ""})) << c.text;

@@ -1,5 +1,5 @@
 // The file services' contract, one suite over both platforms: what the
-// system relies on must hold alike for the simulated drives and the host.
+// system relies on must hold alike for the in-memory drives and the host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,18 +11,18 @@
 #include <utility>
 
 #include "platform/file_services.h"
+#include "platform/memory/memory_files.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_test_support.h"
-#include "platform/sim/sim_files.h"
 
 namespace sashirok::platform {
 namespace {
 
 // A world of either platform: files are named by their place under the
 // current directory ("REC\G123.TXT"), as resolved names below it.
-class SimWorld {
+class MemoryWorld {
  public:
-  SimWorld() { files_.set_current_directory('C', "WORK"); }
+  MemoryWorld() { files_.set_current_directory('C', "WORK"); }
   FileServices& files() { return files_; }
   std::string name(std::string_view tail) const { return "C:\\WORK\\" + std::string(tail); }
   void make_file(std::string_view tail, std::string contents, bool read_only = false) {
@@ -34,7 +34,7 @@ class SimWorld {
   }
 
  private:
-  sim::SimFileServices files_;
+  memory::MemoryFileServices files_;
 };
 
 class PosixWorld {
@@ -96,12 +96,12 @@ class FileServicesContract : public ::testing::Test {
   World world_;
 };
 
-using Worlds = ::testing::Types<SimWorld, PosixWorld>;
+using Worlds = ::testing::Types<MemoryWorld, PosixWorld>;
 class WorldNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, SimWorld> ? "Sim" : "Posix";
+    return std::is_same_v<T, MemoryWorld> ? "Memory" : "Posix";
   }
 };
 TYPED_TEST_SUITE(FileServicesContract, Worlds, WorldNames);

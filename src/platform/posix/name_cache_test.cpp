@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/memory/memory_console.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/posix_test_support.h"
-#include "platform/sim/sim_console.h"
 
 namespace sashirok::posix {
 namespace {
@@ -367,7 +367,7 @@ TEST_F(NameLookupTest, ACommandThatCreatesTheLookedUpFileIsSeenAfterIt) {
   fs::permissions(world_.root() / "maker", fs::perms::owner_all);
   settle();
   PosixFileServices files;
-  sim::SimConsole console;
+  memory::MemoryConsole console;
   PosixProcess process(console);
   std::string resolved;
   ASSERT_EQ(platform::resolve_name("big\\new.txt", files, resolved), platform::NameStatus::ok);

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/dos_names.h"
+#include "platform/memory/memory_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_test_support.h"
-#include "platform/sim/sim_console.h"
 
 namespace sashirok::posix {
 namespace {
@@ -34,7 +34,7 @@ class PosixProcessTest : public ::testing::Test {
   std::string contents(const std::string& name) const { return directory_.contents(name); }
 
   TestDirectory directory_;
-  sim::SimConsole console_;
+  memory::MemoryConsole console_;
   PosixProcess process_{console_};
 };
 

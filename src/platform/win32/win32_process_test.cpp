@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_console.h"
+#include "platform/memory/memory_console.h"
 #include "platform/win32/win32_test_support.h"
 
 namespace sashirok::win32 {
@@ -40,7 +40,7 @@ class Win32ProcessTest : public ::testing::Test {
   }
 
   TestDirectory world_;
-  sim::SimConsole console_;
+  memory::MemoryConsole console_;
   Win32Process process_{console_};
   std::string comspec_;
 };

@@ -1,19 +1,18 @@
-#include "platform/sim/sim_process.h"
+#include "platform/memory/memory_process.h"
 
 #include "platform/terminated.h"
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 
-void SimProcess::set_console(platform::StandardStream stream, bool is_console) {
-  (stream == platform::StandardStream::input ? input_is_console_ : output_is_console_) =
-      is_console;
+void MemoryProcess::set_console(platform::StandardStream stream, bool is_console) {
+  (stream == platform::StandardStream::input ? input_is_console_ : output_is_console_) = is_console;
 }
 
-void SimProcess::fail_memory(MemoryCall call, platform::MemoryStatus status, int nth) {
+void MemoryProcess::fail_memory(MemoryCall call, platform::MemoryStatus status, int nth) {
   memory_faults_.push_back({call, memory_calls_[static_cast<int>(call)] + nth, status});
 }
 
-void SimProcess::look_for_end() {
+void MemoryProcess::look_for_end() {
   ++looks_;
   if (end_signal_ == 0) return;
   if (looks_left_ > 0) {
@@ -23,33 +22,35 @@ void SimProcess::look_for_end() {
   throw platform::Terminated(end_signal_);
 }
 
-platform::ExecResult SimProcess::execute(std::string_view program, std::string_view tail) {
+platform::ExecResult MemoryProcess::execute(std::string_view program, std::string_view tail) {
   log_.push_back("execute " + std::string(program));
   executed_.emplace_back(program, tail);
   return processor_ ? processor_(program, tail) : platform::ExecResult::done();
 }
 
-void SimProcess::set_break_checking(bool on) {
+void MemoryProcess::set_break_checking(bool on) {
   break_checking_ = on;
   log_.emplace_back(on ? "break on" : "break off");
 }
 
-bool SimProcess::is_console(platform::StandardStream stream) {
+bool MemoryProcess::is_console(platform::StandardStream stream) {
   return stream == platform::StandardStream::input ? input_is_console_ : output_is_console_;
 }
 
-bool SimProcess::read_standard_input(unsigned char& byte) {
+bool MemoryProcess::read_standard_input(unsigned char& byte) {
   if (input_taken_ >= input_.size()) return false;
   byte = static_cast<unsigned char>(input_[input_taken_++]);
   return true;
 }
 
-void SimProcess::write_standard_output(unsigned char byte) {
-  if (output_is_console_) console_.put_byte(byte);
-  else output_ += static_cast<char>(byte);
+void MemoryProcess::write_standard_output(unsigned char byte) {
+  if (output_is_console_)
+    console_.put_byte(byte);
+  else
+    output_ += static_cast<char>(byte);
 }
 
-platform::MemoryStatus SimProcess::memory(MemoryCall call) {
+platform::MemoryStatus MemoryProcess::memory(MemoryCall call) {
   static constexpr const char* kNames[] = {"claim_memory", "give_up_memory", "take_back_memory"};
   const int index = static_cast<int>(call);
   log_.emplace_back(kNames[index]);
@@ -59,4 +60,4 @@ platform::MemoryStatus SimProcess::memory(MemoryCall call) {
   return platform::MemoryStatus::ok;
 }
 
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

@@ -13,9 +13,10 @@
 #include "platform/dos_codes.h"
 #include "platform/file_services.h"
 
-// The old system's file services over in-memory drives, for tests, fuzzers
-// and benchmarks: a world to build, faults to inject, a log to read.
-namespace sashirok::sim {
+// The old system's file services over in-memory drives: a world to build,
+// for tests, fuzzers, benchmarks and conversions in one process; faults to
+// inject and a log to read, for tests.
+namespace sashirok::memory {
 
 enum class Op : std::uint8_t { open, create, read, write, close };
 
@@ -44,16 +45,16 @@ struct Fault {
 // dropped), a root as "C:\". World-building calls throw std::invalid_argument
 // for a path that is not of this form or that runs through a file; a drive
 // they name is added when missing.
-class SimFileServices final : public platform::FileServices {
+class MemoryFileServices final : public platform::FileServices {
  public:
   // Handles 0-4 are the standard ones; files get 5 to 19.
   static constexpr int kFirstHandle = 5;
   static constexpr int kHandleCount = 20;
 
-  SimFileServices();  // drive C: with an empty root; C: current, at its root
+  MemoryFileServices();  // drive C: with an empty root; C: current, at its root
   // Not copied: a copy would share the files' bytes with this world.
-  SimFileServices(const SimFileServices&) = delete;
-  SimFileServices& operator=(const SimFileServices&) = delete;
+  MemoryFileServices(const MemoryFileServices&) = delete;
+  MemoryFileServices& operator=(const MemoryFileServices&) = delete;
 
   // The world.
   void add_drive(char drive);  // an empty root; nothing when it exists
@@ -164,4 +165,4 @@ class SimFileServices final : public platform::FileServices {
   char current_drive_ = 'C';
 };
 
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

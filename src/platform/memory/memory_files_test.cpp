@@ -1,4 +1,4 @@
-#include "platform/sim/sim_files.h"
+#include "platform/memory/memory_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 namespace {
 
 using platform::Access;
@@ -14,7 +14,7 @@ using platform::FileResult;
 using platform::Handle;
 
 // Reads `handle` to its end; each read asks for `ask` bytes.
-std::string read_all(SimFileServices& files, Handle handle, std::size_t ask = 512) {
+std::string read_all(MemoryFileServices& files, Handle handle, std::size_t ask = 512) {
   std::string all;
   std::vector<char> buffer(ask);
   for (;;) {
@@ -25,14 +25,14 @@ std::string read_all(SimFileServices& files, Handle handle, std::size_t ask = 51
   }
 }
 
-void write_text(SimFileServices& files, Handle handle, std::string_view text) {
+void write_text(MemoryFileServices& files, Handle handle, std::string_view text) {
   std::size_t taken = 0;
   ASSERT_TRUE(files.write(handle, text.data(), text.size(), taken).done());
   ASSERT_EQ(taken, text.size());
 }
 
-TEST(SimFileServices, WorldRoundTrip) {
-  SimFileServices files;
+TEST(MemoryFileServices, WorldRoundTrip) {
+  MemoryFileServices files;
   files.put_file("A:\\REC\\G123.TXT", "listing\r\n");
   EXPECT_TRUE(files.exists("A:\\REC"));
   EXPECT_TRUE(files.exists("A:\\"));
@@ -63,8 +63,8 @@ TEST(SimFileServices, WorldRoundTrip) {
   EXPECT_THROW(files.put_file("G123.KI2", ""), std::invalid_argument);
 }
 
-TEST(SimFileServices, CurrentDirectory) {
-  SimFileServices files;
+TEST(MemoryFileServices, CurrentDirectory) {
+  MemoryFileServices files;
   std::string directory = "junk";
   EXPECT_EQ(files.current_drive(), 'C');
   ASSERT_TRUE(files.current_directory('C', directory).done());
@@ -81,16 +81,16 @@ TEST(SimFileServices, CurrentDirectory) {
 
 // One world for the refusals: a listing, a read-only file, a directory and a
 // directory with room for no more entries.
-class SimRefusals : public ::testing::Test {
+class MemoryRefusals : public ::testing::Test {
  protected:
-  SimRefusals() {
+  MemoryRefusals() {
     files_.put_file("C:\\REC\\G.TXT", "abc");
     files_.put_file("C:\\RO.TXT", "ro", /*read_only=*/true);
     files_.make_directory("C:\\DIR");
     files_.put_file("C:\\FULL\\OLD.KI2", "old");
     files_.set_directory_capacity("C:\\FULL", 1);
   }
-  SimFileServices files_;
+  MemoryFileServices files_;
 };
 
 enum class Call { open_read, open_write, create };
@@ -102,7 +102,7 @@ struct RefusalCase {
   dos::Error extended;
 };
 
-TEST_F(SimRefusals, OpensAndCreates) {
+TEST_F(MemoryRefusals, OpensAndCreates) {
   using E = dos::Error;
   const RefusalCase cases[] = {
       {Call::open_read, "Q:\\X.TXT", E::invalid_drive, E::invalid_drive},
@@ -141,7 +141,7 @@ TEST_F(SimRefusals, OpensAndCreates) {
   EXPECT_EQ(files_.open_handles(), 0);
 }
 
-TEST_F(SimRefusals, ByHandle) {
+TEST_F(MemoryRefusals, ByHandle) {
   Handle in = -1;
   Handle out = -1;
   ASSERT_TRUE(files_.open("C:\\REC\\G.TXT", Access::read, in).done());
@@ -155,9 +155,9 @@ TEST_F(SimRefusals, ByHandle) {
   EXPECT_EQ(files_.contents("C:\\REC\\G.TXT"), "abc");
 }
 
-TEST_F(SimRefusals, TwentyHandlesAndReuse) {
+TEST_F(MemoryRefusals, TwentyHandlesAndReuse) {
   std::vector<Handle> handles;
-  for (int i = SimFileServices::kFirstHandle; i < SimFileServices::kHandleCount; ++i) {
+  for (int i = MemoryFileServices::kFirstHandle; i < MemoryFileServices::kHandleCount; ++i) {
     Handle h = -1;
     ASSERT_TRUE(files_.open("C:\\REC\\G.TXT", Access::read, h).done());
     EXPECT_EQ(h, i);
@@ -173,8 +173,8 @@ TEST_F(SimRefusals, TwentyHandlesAndReuse) {
   EXPECT_EQ(h, 7);
 }
 
-TEST(SimFaults, NthCallAndAfter) {
-  SimFileServices files;
+TEST(MemoryFaults, NthCallAndAfter) {
+  MemoryFileServices files;
   files.put_file("C:\\G.TXT", "abc");
   Handle h = -1;
   ASSERT_TRUE(files.open("C:\\G.TXT", Access::read, h).done());
@@ -203,8 +203,8 @@ TEST(SimFaults, NthCallAndAfter) {
   EXPECT_EQ(buffer[0], 'c');
 }
 
-TEST(SimFaults, FaultedCallsDoNothingButCloseReleases) {
-  SimFileServices files;
+TEST(MemoryFaults, FaultedCallsDoNothingButCloseReleases) {
+  MemoryFileServices files;
   Handle h = -1;
   files.fail(Op::create, 1, Fault::critical(dos::Critical::write_protect));
   EXPECT_EQ(files.create("C:\\G.KI2", h).critical(), dos::Critical::write_protect);
@@ -229,10 +229,10 @@ TEST(SimFaults, FaultedCallsDoNothingButCloseReleases) {
 
 // Whatever the split, the reads hand over the file's bytes in order, each
 // at most what the split allows and at least one byte.
-TEST(SimFileServices, ReadSplitKeepsTheBytes) {
+TEST(MemoryFileServices, ReadSplitKeepsTheBytes) {
   const std::string text = "0123456789abcdefghij";
   const std::vector<std::size_t> chunks = {1, 7, 0, 3, 100};
-  SimFileServices files;
+  MemoryFileServices files;
   files.put_file("C:\\G.TXT", text);
   std::vector<std::size_t> counts;
   files.set_read_split(
@@ -250,8 +250,8 @@ TEST(SimFileServices, ReadSplitKeepsTheBytes) {
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 7, 1, 3, 8, 0}));
 }
 
-TEST(SimFileServices, ZeroByteWriteCutsTheFile) {
-  SimFileServices files;
+TEST(MemoryFileServices, ZeroByteWriteCutsTheFile) {
+  MemoryFileServices files;
   files.put_file("C:\\G.KI2", "old contents");
   Handle h = -1;
   ASSERT_TRUE(files.open("C:\\G.KI2", Access::write, h).done());
@@ -261,8 +261,8 @@ TEST(SimFileServices, ZeroByteWriteCutsTheFile) {
   EXPECT_EQ(files.contents("C:\\G.KI2"), "new");
 }
 
-TEST(SimFileServices, FreeSpaceMakesShortWrites) {
-  SimFileServices files;
+TEST(MemoryFileServices, FreeSpaceMakesShortWrites) {
+  MemoryFileServices files;
   files.put_file("C:\\G.KI2", "12345");
   files.set_free_space('C', 4);
   Handle h = -1;
@@ -279,8 +279,8 @@ TEST(SimFileServices, FreeSpaceMakesShortWrites) {
   EXPECT_EQ(files.extended_error(), dos::Error::none);  // a short write is no refusal
 }
 
-TEST(SimFileServices, LogsEveryCall) {
-  SimFileServices files;
+TEST(MemoryFileServices, LogsEveryCall) {
+  MemoryFileServices files;
   files.put_file("C:\\X.TXT", "hello");
   Handle in = -1;
   Handle out = -1;
@@ -314,4 +314,4 @@ TEST(SimFileServices, LogsEveryCall) {
 }
 
 }  // namespace
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

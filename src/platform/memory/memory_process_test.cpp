@@ -1,16 +1,16 @@
-#include "platform/sim/sim_process.h"
+#include "platform/memory/memory_process.h"
 
 #include <gtest/gtest.h>
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 namespace {
 
 using platform::MemoryStatus;
 using platform::StandardStream;
 
-TEST(SimProcess, StandardOutputGoesToTheScreenOnlyWhenItIsTheConsole) {
-  SimConsole console;
-  SimProcess process(console);
+TEST(MemoryProcess, StandardOutputGoesToTheScreenOnlyWhenItIsTheConsole) {
+  MemoryConsole console;
+  MemoryProcess process(console);
   process.write_standard_output('a');
   process.set_console(StandardStream::output, false);
   process.write_standard_output('b');
@@ -18,19 +18,19 @@ TEST(SimProcess, StandardOutputGoesToTheScreenOnlyWhenItIsTheConsole) {
   EXPECT_EQ(process.standard_output(), "b");
 }
 
-TEST(SimProcess, MemoryFaultsComeAtTheNthCallOfTheirKind) {
-  SimConsole console;
-  SimProcess process(console);
-  process.fail_memory(SimProcess::MemoryCall::take_back, MemoryStatus::block_invalid, 2);
+TEST(MemoryProcess, MemoryFaultsComeAtTheNthCallOfTheirKind) {
+  MemoryConsole console;
+  MemoryProcess process(console);
+  process.fail_memory(MemoryProcess::MemoryCall::take_back, MemoryStatus::block_invalid, 2);
   EXPECT_EQ(process.give_up_memory(), MemoryStatus::ok);
   EXPECT_EQ(process.take_back_memory(), MemoryStatus::ok);
   EXPECT_EQ(process.take_back_memory(), MemoryStatus::block_invalid);
   EXPECT_EQ(process.take_back_memory(), MemoryStatus::ok);
 }
 
-TEST(SimProcess, StandardInputEnds) {
-  SimConsole console;
-  SimProcess process(console);
+TEST(MemoryProcess, StandardInputEnds) {
+  MemoryConsole console;
+  MemoryProcess process(console);
   process.set_standard_input("x");
   unsigned char byte = 0;
   EXPECT_TRUE(process.read_standard_input(byte));
@@ -39,4 +39,4 @@ TEST(SimProcess, StandardInputEnds) {
 }
 
 }  // namespace
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_files.h"
+#include "platform/memory/memory_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 
 using platform::Access;
 using platform::FileResult;
@@ -83,24 +83,24 @@ Fault Fault::critical_sharing_violation() {
   return {FileResult::drive_error(dos::Critical::general_failure), dos::Error::sharing_violation};
 }
 
-SimFileServices::SimFileServices() { add_drive('C'); }
+MemoryFileServices::MemoryFileServices() { add_drive('C'); }
 
 // --- The world -------------------------------------------------------------
 
-void SimFileServices::add_drive(char drive) { drives_.try_emplace(upper(drive)); }
+void MemoryFileServices::add_drive(char drive) { drives_.try_emplace(upper(drive)); }
 
-void SimFileServices::set_current_drive(char drive) {
+void MemoryFileServices::set_current_drive(char drive) {
   add_drive(drive);
   current_drive_ = upper(drive);
 }
 
-SimFileServices::Drive& SimFileServices::drive_state(char letter) {
+MemoryFileServices::Drive& MemoryFileServices::drive_state(char letter) {
   letter = upper(letter);
   add_drive(letter);
   return drives_.at(letter);
 }
 
-void SimFileServices::make_parents(std::string_view path) {
+void MemoryFileServices::make_parents(std::string_view path) {
   drive_state(path[0]);
   for (std::size_t at = path.find('\\', kRootLength); at != std::string_view::npos;
        at = path.find('\\', at + 1)) {
@@ -112,7 +112,7 @@ void SimFileServices::make_parents(std::string_view path) {
   }
 }
 
-void SimFileServices::make_directory(std::string_view path) {
+void MemoryFileServices::make_directory(std::string_view path) {
   std::string key = world_key(path);
   make_parents(key);
   if (key.size() == kRootLength) return;
@@ -120,7 +120,7 @@ void SimFileServices::make_directory(std::string_view path) {
   if (!made && it->second) throw std::invalid_argument("a file, not a directory: " + key);
 }
 
-void SimFileServices::put_file(std::string_view path, std::string contents, bool read_only) {
+void MemoryFileServices::put_file(std::string_view path, std::string contents, bool read_only) {
   std::string key = world_key(path);
   if (key.size() == kRootLength) throw std::invalid_argument("a root, not a file: " + key);
   make_parents(key);
@@ -134,18 +134,18 @@ void SimFileServices::put_file(std::string_view path, std::string contents, bool
   }
 }
 
-std::optional<std::string> SimFileServices::contents(std::string_view path) const {
+std::optional<std::string> MemoryFileServices::contents(std::string_view path) const {
   auto it = entries_.find(path);
   if (it == entries_.end() || !it->second) return std::nullopt;
   return it->second->bytes;
 }
 
-bool SimFileServices::exists(std::string_view path) const {
+bool MemoryFileServices::exists(std::string_view path) const {
   Lookup found = look_up(path);
   return found == Lookup::file || found == Lookup::directory;
 }
 
-void SimFileServices::remove(std::string_view path) {
+void MemoryFileServices::remove(std::string_view path) {
   std::string key = world_key(path);
   if (key.size() == kRootLength) throw std::invalid_argument("a root cannot be removed: " + key);
   std::string inside = key + "\\";
@@ -155,49 +155,49 @@ void SimFileServices::remove(std::string_view path) {
                               [&](const auto& e) { return !e.first.starts_with(inside); }));
 }
 
-void SimFileServices::set_current_directory(char drive, std::string directory) {
+void MemoryFileServices::set_current_directory(char drive, std::string directory) {
   if (!directory.empty()) make_directory(std::string{upper(drive), ':', '\\'} + directory);
   Drive& d = drive_state(drive);
   d.current_directory = std::move(directory);
   d.unreadable = false;
 }
 
-void SimFileServices::make_current_directory_unreadable(char drive) {
+void MemoryFileServices::make_current_directory_unreadable(char drive) {
   drive_state(drive).unreadable = true;
 }
 
-void SimFileServices::set_free_space(char drive, std::size_t bytes) {
+void MemoryFileServices::set_free_space(char drive, std::size_t bytes) {
   drive_state(drive).free_space = bytes;
 }
 
-void SimFileServices::set_directory_capacity(std::string_view directory, std::size_t entries) {
+void MemoryFileServices::set_directory_capacity(std::string_view directory, std::size_t entries) {
   std::string key = world_key(directory);
   make_directory(key);
   capacities_[key] = entries;
 }
 
-void SimFileServices::set_read_split(
+void MemoryFileServices::set_read_split(
     std::function<std::size_t(std::size_t call_number, std::size_t asked)> split) {
   read_split_ = std::move(split);
   split_reads_ = 0;
 }
 
-void SimFileServices::fail(Op op, int nth, Fault fault, bool and_after) {
+void MemoryFileServices::fail(Op op, int nth, Fault fault, bool and_after) {
   faults_.push_back({op, calls(op) + std::max(nth, 1), fault, and_after});
 }
 
-void SimFileServices::clear_faults() { faults_.clear(); }
+void MemoryFileServices::clear_faults() { faults_.clear(); }
 
-int SimFileServices::calls(Op op) const { return calls_[static_cast<std::size_t>(op)]; }
+int MemoryFileServices::calls(Op op) const { return calls_[static_cast<std::size_t>(op)]; }
 
-int SimFileServices::open_handles() const {
+int MemoryFileServices::open_handles() const {
   return static_cast<int>(
       std::count_if(handles_.begin(), handles_.end(), [](const auto& h) { return h.has_value(); }));
 }
 
 // --- Helpers of the calls --------------------------------------------------
 
-SimFileServices::Lookup SimFileServices::look_up(std::string_view name) const {
+MemoryFileServices::Lookup MemoryFileServices::look_up(std::string_view name) const {
   if (!has_drive_root(name) || !components_ok(name)) return Lookup::no_path;
   if (!drives_.contains(name[0])) return Lookup::no_drive;
   if (name.size() == kRootLength) return Lookup::directory;
@@ -211,7 +211,7 @@ SimFileServices::Lookup SimFileServices::look_up(std::string_view name) const {
   return it->second ? Lookup::file : Lookup::directory;
 }
 
-std::size_t SimFileServices::entries_in(std::string_view directory) const {
+std::size_t MemoryFileServices::entries_in(std::string_view directory) const {
   std::string prefix(directory);
   if (prefix.size() > kRootLength) prefix += '\\';
   std::size_t count = 0;
@@ -222,20 +222,20 @@ std::size_t SimFileServices::entries_in(std::string_view directory) const {
   return count;
 }
 
-std::optional<Handle> SimFileServices::free_handle() const {
+std::optional<Handle> MemoryFileServices::free_handle() const {
   for (int h = kFirstHandle; h < kHandleCount; ++h) {
     if (!handles_[static_cast<std::size_t>(h)]) return h;
   }
   return std::nullopt;
 }
 
-SimFileServices::OpenFile* SimFileServices::open_file(Handle handle) {
+MemoryFileServices::OpenFile* MemoryFileServices::open_file(Handle handle) {
   if (handle < kFirstHandle || handle >= kHandleCount) return nullptr;
   auto& slot = handles_[static_cast<std::size_t>(handle)];
   return slot ? &*slot : nullptr;
 }
 
-std::optional<Fault> SimFileServices::due_fault(Op op) {
+std::optional<Fault> MemoryFileServices::due_fault(Op op) {
   int call = ++calls_[static_cast<std::size_t>(op)];
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->op != op || call < it->call || (call > it->call && !it->and_after)) continue;
@@ -246,11 +246,11 @@ std::optional<Fault> SimFileServices::due_fault(Op op) {
   return std::nullopt;
 }
 
-FileResult SimFileServices::refuse(dos::Error code, const std::string& call) {
+FileResult MemoryFileServices::refuse(dos::Error code, const std::string& call) {
   return met(refused(code), call);
 }
 
-FileResult SimFileServices::met(const Fault& fault, const std::string& call) {
+FileResult MemoryFileServices::met(const Fault& fault, const std::string& call) {
   const FileResult& r = fault.result;
   if (r.done()) {
     log_.push_back(call + " -> done");
@@ -262,8 +262,8 @@ FileResult SimFileServices::met(const Fault& fault, const std::string& call) {
   return r;
 }
 
-FileResult SimFileServices::opened(Handle handle, std::string_view path, OpenFile file,
-                                   const std::string& call) {
+FileResult MemoryFileServices::opened(Handle handle, std::string_view path, OpenFile file,
+                                      const std::string& call) {
   file.drive = path[0];
   handles_[static_cast<std::size_t>(handle)] = std::move(file);
   log_.push_back(call + " -> " + std::to_string(handle));
@@ -272,7 +272,7 @@ FileResult SimFileServices::opened(Handle handle, std::string_view path, OpenFil
 
 // --- The calls ---------------------------------------------------------------
 
-FileResult SimFileServices::open(std::string_view name, Access access, Handle& handle) {
+FileResult MemoryFileServices::open(std::string_view name, Access access, Handle& handle) {
   std::string call = "open " + std::string(name) + " " + access_name(access);
   if (auto fault = due_fault(Op::open)) return met(*fault, call);
   // The old system takes a free handle before it looks at the name.
@@ -296,7 +296,7 @@ FileResult SimFileServices::open(std::string_view name, Access access, Handle& h
   return opened(handle, name, {file, access}, call);
 }
 
-FileResult SimFileServices::create(std::string_view name, Handle& handle) {
+FileResult MemoryFileServices::create(std::string_view name, Handle& handle) {
   std::string call = "create " + std::string(name);
   if (auto fault = due_fault(Op::create)) return met(*fault, call);
   std::optional<Handle> free = free_handle();
@@ -330,8 +330,8 @@ FileResult SimFileServices::create(std::string_view name, Handle& handle) {
   return opened(handle, name, {file, Access::write}, call);
 }
 
-FileResult SimFileServices::read(Handle handle, char* buffer, std::size_t size,
-                                 std::size_t& count) {
+FileResult MemoryFileServices::read(Handle handle, char* buffer, std::size_t size,
+                                    std::size_t& count) {
   std::string call = "read " + std::to_string(handle) + " " + std::to_string(size);
   count = 0;
   if (auto fault = due_fault(Op::read)) return met(*fault, call);
@@ -352,8 +352,8 @@ FileResult SimFileServices::read(Handle handle, char* buffer, std::size_t size,
   return FileResult::ok();
 }
 
-FileResult SimFileServices::write(Handle handle, const char* bytes, std::size_t size,
-                                  std::size_t& taken) {
+FileResult MemoryFileServices::write(Handle handle, const char* bytes, std::size_t size,
+                                     std::size_t& taken) {
   std::string call = "write " + std::to_string(handle) + " " + std::to_string(size);
   taken = 0;
   if (auto fault = due_fault(Op::write)) return met(*fault, call);
@@ -383,7 +383,7 @@ FileResult SimFileServices::write(Handle handle, const char* bytes, std::size_t 
   return FileResult::ok();
 }
 
-FileResult SimFileServices::close(Handle handle) {
+FileResult MemoryFileServices::close(Handle handle) {
   std::string call = "close " + std::to_string(handle);
   OpenFile* f = open_file(handle);
   if (auto fault = due_fault(Op::close)) {
@@ -396,7 +396,7 @@ FileResult SimFileServices::close(Handle handle) {
   return FileResult::ok();
 }
 
-FileResult SimFileServices::current_directory(char drive, std::string& directory) {
+FileResult MemoryFileServices::current_directory(char drive, std::string& directory) {
   auto it = drives_.find(drive);
   if (it == drives_.end() || it->second.unreadable) {
     extended_ = dos::Error::invalid_drive;
@@ -406,4 +406,4 @@ FileResult SimFileServices::current_directory(char drive, std::string& directory
   return FileResult::ok();
 }
 
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

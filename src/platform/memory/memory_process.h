@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory/memory_console.h"
 #include "platform/process_services.h"
-#include "platform/sim/sim_console.h"
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 
-// The old system's process services for tests: a settable version,
-// environment and memory, a command processor that a test supplies, console
+// The old system's process services in memory: a settable version,
+// environment and memory, a command processor that is a function, console
 // flags, a scripted standard input and a captured standard output.
-class SimProcess final : public platform::ProcessServices {
+class MemoryProcess final : public platform::ProcessServices {
  public:
   // Runs a command: gets the program and the command tail (ending in CR);
   // may change the world (write a listing, move the console's cursor).
@@ -22,7 +22,7 @@ class SimProcess final : public platform::ProcessServices {
   enum class MemoryCall { claim, give_up, take_back };
 
   // Output that goes to the screen when standard output is the console.
-  explicit SimProcess(SimConsole& console) : console_(console) {}
+  explicit MemoryProcess(MemoryConsole& console) : console_(console) {}
 
   void set_version(dos::Version version) { version_ = version; }
   void set_environment(std::vector<std::string> entries) { environment_ = std::move(entries); }
@@ -75,7 +75,7 @@ class SimProcess final : public platform::ProcessServices {
   };
   platform::MemoryStatus memory(MemoryCall call);
 
-  SimConsole& console_;
+  MemoryConsole& console_;
   dos::Version version_{3, 30};
   std::vector<std::string> environment_;
   CommandProcessor processor_;
@@ -94,4 +94,4 @@ class SimProcess final : public platform::ProcessServices {
   int end_signal_ = 0;
 };
 
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

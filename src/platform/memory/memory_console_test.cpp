@@ -1,17 +1,17 @@
-#include "platform/sim/sim_console.h"
+#include "platform/memory/memory_console.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 namespace {
 
 using platform::CursorForm;
 using platform::Position;
 
-TEST(SimConsole, TellsKeysTypedAheadFromKeysPressedLater) {
-  SimConsole console;
+TEST(MemoryConsole, TellsKeysTypedAheadFromKeysPressedLater) {
+  MemoryConsole console;
   console.type("ab");
   console.type_after_wait("c");
   console.type_after_wait("\xFF\x1D");
@@ -26,8 +26,8 @@ TEST(SimConsole, TellsKeysTypedAheadFromKeysPressedLater) {
   EXPECT_EQ(console.log(), (std::vector<std::string>{"flush_keys", "flush_keys"}));
 }
 
-TEST(SimConsole, SoundsTheBellForABelOnly) {
-  SimConsole console;
+TEST(MemoryConsole, SoundsTheBellForABelOnly) {
+  MemoryConsole console;
   platform::put_bytes(console, "a\x07");
   platform::put_bytes(console, "\x82\x07");  // BEL as the trail of a double-byte character
   console.bell();
@@ -35,8 +35,8 @@ TEST(SimConsole, SoundsTheBellForABelOnly) {
   EXPECT_EQ(console.screen().line_bytes(1), "a\x82\x07");
 }
 
-TEST(SimConsole, HandsTheConsoleOverAndBack) {
-  SimConsole console;
+TEST(MemoryConsole, HandsTheConsoleOverAndBack) {
+  MemoryConsole console;
   console.set_cursor_form(CursorForm::lower_half);  // as the system had it
   console.take_over();
   console.set_cursor_form(CursorForm::block);
@@ -71,4 +71,4 @@ TEST(SimConsole, HandsTheConsoleOverAndBack) {
 }
 
 }  // namespace
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

@@ -9,14 +9,14 @@
 #include "platform/console.h"
 #include "platform/text_screen.h"
 
-namespace sashirok::sim {
+namespace sashirok::memory {
 
-// The console for tests: a TextScreen, a scripted keyboard, a count of bells
+// A console in memory: a TextScreen, a scripted keyboard, a count of bells
 // and a log of the hand-over calls and key flushes.
-class SimConsole final : public platform::Console {
+class MemoryConsole final : public platform::Console {
  public:
-  explicit SimConsole(int columns = platform::TextScreen::kDefaultColumns,
-                      int lines = platform::TextScreen::kDefaultLines);
+  explicit MemoryConsole(int columns = platform::TextScreen::kDefaultColumns,
+                         int lines = platform::TextScreen::kDefaultLines);
 
   int columns() const override { return screen_.columns(); }
   int lines() const override { return screen_.lines(); }
@@ -81,4 +81,4 @@ class SimConsole final : public platform::Console {
   bool run_cursor_shown_ = true;
 };
 
-}  // namespace sashirok::sim
+}  // namespace sashirok::memory

@@ -6,20 +6,20 @@
 
 #include "common/run.h"
 #include "common/run_failure.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/memory/memory_platform.h"
 
-// What the conversion units' tests share: a run over the simulated file
+// What the conversion units' tests share: a run over the in-memory file
 // services, and the check of a run failure's number and step.
 namespace sashirok::test {
 
-// A run on version 3.30 (extended errors known) over a simulated machine,
+// A run on version 3.30 (extended errors known) over a machine in memory,
 // drive C: current at its root.
-struct SimRun {
-  explicit SimRun(std::size_t string_capacity = StringStorage::kDefaultCapacity)
+struct MemoryRun {
+  explicit MemoryRun(std::size_t string_capacity = StringStorage::kDefaultCapacity)
       : run(world.platform(), dos::Version{3, 30}, string_capacity) {}
 
-  sim::SimPlatform world;
-  sim::SimFileServices& files = world.files;
+  memory::MemoryPlatform world;
+  memory::MemoryFileServices& files = world.files;
   Run run;
 };
 
