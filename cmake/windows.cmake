@@ -16,11 +16,11 @@ target_link_libraries(sashirok PRIVATE sashirok_system sashirok_win32)
 # The bundled host tool on the same file layer; the system's command
 # processor (cmd.exe) takes the place of the bundled one.
 set(fumenout_dir ${PROJECT_SOURCE_DIR}/tools/fumenout)
-file(GLOB fumenout_core_src CONFIGURE_DEPENDS ${fumenout_dir}/*.cpp ${fumenout_dir}/shogi/*.cpp)
+file(GLOB fumenout_core_src CONFIGURE_DEPENDS ${fumenout_dir}/*.cpp)
 list(FILTER fumenout_core_src EXCLUDE REGEX "(_test|/fumenout|/host_files|_posix)\\.cpp$")
 add_library(fumenout_core STATIC ${fumenout_core_src})
 target_include_directories(fumenout_core PUBLIC ${fumenout_dir})
-target_link_libraries(fumenout_core PUBLIC sashirok_win32)
+target_link_libraries(fumenout_core PUBLIC sashirok_record sashirok_win32)
 add_executable(fumenout ${fumenout_dir}/fumenout.cpp)
 target_link_libraries(fumenout PRIVATE fumenout_core)
 target_compile_definitions(fumenout PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
@@ -71,10 +71,11 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_vt src/platform/vt)
   sashirok_tests(t_sim src/platform/sim)
   sashirok_tests(t_win32 src/platform/win32)
+  sashirok_tests(t_record src/record)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_sim} ${t_win32})
-  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_sim
-                                               GTest::gtest_main GTest::gmock)
+                                ${t_sim} ${t_win32} ${t_record})
+  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_record sashirok_win32
+                                               sashirok_sim GTest::gtest_main GTest::gmock)
   # The host tool of the process tests, beside the test program.
   add_executable(argument_probe tests/windows/argument_probe.cpp)
   add_dependencies(sashirok_tests argument_probe)

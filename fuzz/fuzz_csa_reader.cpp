@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "csa_reader.h"
-#include "fuzz/fumenout_fuzz_support.h"
+#include "fuzz/record_fuzz_support.h"
+#include "record/csa_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace sashirok::fumenout;
+  using namespace sashirok::record;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text;
   try {

@@ -17,7 +17,7 @@
 
 #include "host_files.h"
 #include "platform/shown_text.h"
-#include "text_kit.h"
+#include "record/text_kit.h"
 #include "tool_host.h"
 #include "tool_run.h"
 
@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
 
 void say(std::FILE* stream, std::string_view text, bool named = true) {
   const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
-  sashirok::fumenout::write_text(stream, sashirok::fumenout::to_shift_jis(line));
+  sashirok::fumenout::write_text(stream, sashirok::record::to_shift_jis(line));
 }
 
 // A run's message quotes names and record lines as they came: shown escaped,

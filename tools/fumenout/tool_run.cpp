@@ -4,17 +4,22 @@
 #include <array>
 #include <optional>
 
-#include "csa_reader.h"
 #include "host_files.h"
-#include "kif_reader.h"
-#include "listing_writer.h"
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/shift_jis.h"
 #include "platform/shown_text.h"
-#include "text_kit.h"
+#include "record/csa_reader.h"
+#include "record/kif_reader.h"
+#include "record/listing_writer.h"
+#include "record/text_kit.h"
 
 namespace sashirok::fumenout {
+
+using record::Listing;
+using record::MalformedRecord;
+using record::Position;
+using record::Record;
 
 namespace {
 
@@ -173,9 +178,9 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   Listing listing;
   Record game;
   try {
-    const std::string text = record_text(bytes, record->format == Format::kifu);
-    game = record->format == Format::csa ? read_csa(text) : read_kif(text);
-    listing = make_listing(game);
+    const std::string text = record::record_text(bytes, record->format == Format::kifu);
+    game = record->format == Format::csa ? record::read_csa(text) : record::read_kif(text);
+    listing = record::make_listing(game);
   } catch (const MalformedRecord& malformed) {
     const std::string where =
         malformed.line() > 0 ? ":" + std::to_string(malformed.line()) + "行目" : std::string();

@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "shogi/notation.h"
-#include "shogi/test_positions.h"
-#include "text_kit.h"
+#include "record/notation.h"
+#include "record/positions_test_support.h"
+#include "record/text_kit.h"
 
 // An audit of the KI2 notation against a reference written apart from it: a
 // reader that finds every move of the side to move that a text describes, by
 // the Japan Shogi Association's meaning of each word. The reader has its own
 // rules of movement, so a fault shared with the board cannot hide.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 using test::move_of;
@@ -382,9 +382,9 @@ std::string describe(const Move& move) {
   return out.str();
 }
 
-// ---- Checking the tool's text for one move.
+// ---- Checking the notation's text for one move.
 
-// What the tool wrote, for the coverage of the random positions.
+// What the notation wrote, for the coverage of the random positions.
 struct Seen {
   std::set<std::string> words;
   void note(const Reading& reading) {
@@ -398,7 +398,7 @@ struct Seen {
   }
 };
 
-// The tool's text for `move` must be read back as that move and no other, and
+// The notation's text for `move` must be read back as that move and no other, and
 // carry no word that the rules do not call for. `moves` are all the moves of
 // `position`.
 void audit(const Position& position, const std::vector<Move>& moves, const Move& move,
@@ -663,7 +663,7 @@ void expect_examples(std::initializer_list<Example> examples) {
     ASSERT_EQ(position.check(move), MoveFault::none) << e.move;
     EXPECT_EQ(ki2_text(ki2_move(position, move, previous_to)), e.expected) << e.move;
     // The reference reads the expected text as this move alone, and the
-    // tool's text passes the same audit as in the random positions.
+    // notation's text passes the same audit as in the random positions.
     const std::optional<Reading> reading = read(e.expected);
     ASSERT_TRUE(reading) << e.expected;
     const std::vector<Move> moves = moves_of(position);
@@ -809,4 +809,4 @@ TEST(NotationAudit, DropsPromotionsAndTheSameSquare) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

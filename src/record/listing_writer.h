@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "record.h"
+#include "record/record.h"
 
 // The text listing that the conversion run reads, item by item, into a KI2
 // record. Shift-JIS, lines ended by CR LF:
@@ -16,7 +16,7 @@
 // move's KI2 text from byte 16 to the line's end, at most 12 bytes of
 // double-byte characters, so that the filter's move line is exactly the
 // marker and the move text. Nothing else is written.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 struct Listing {
   std::string bytes;
@@ -40,4 +40,4 @@ Listing make_listing(const Record& record);
 //   in front of it.
 std::string header_line(std::string_view tag, std::string_view name);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

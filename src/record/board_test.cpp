@@ -1,13 +1,13 @@
-#include "shogi/board.h"
+#include "record/board.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-#include "shogi/test_positions.h"
+#include "record/positions_test_support.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 using test::move_of;
@@ -170,4 +170,4 @@ TEST(Board, ChecksTheStartingPosition) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

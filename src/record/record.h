@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "shogi/board.h"
+#include "record/board.h"
 
 // A game record as the readers give it: the players, the starting position
 // and the main line of moves, each move checked against the board, and what
 // else the record held that a listing has no place for.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 struct Record {
   std::string black_name;  // 先手, or 下手 in a handicap game; UTF-8 as written
@@ -26,7 +26,7 @@ struct Record {
   std::vector<std::string> warnings;
 };
 
-// A record that is not a game this tool can read: the line (from 1; 0 when
+// A record that is not a game the readers can read: the line (from 1; 0 when
 // no one line is at fault) and what is wrong, in Japanese (UTF-8).
 class MalformedRecord : public std::exception {
  public:
@@ -65,4 +65,4 @@ class GameBuilder {
 // "先手" or "後手".
 std::string side_text(Side side);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

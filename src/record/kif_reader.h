@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "record.h"
+#include "record/record.h"
 
 // Reads a record in the KIF format: the header lines 先手, 後手 (下手 and 上手
 // in a handicap game) and 手合割 with the standard handicaps, a board diagram
@@ -10,9 +10,9 @@
 // "同　歩(23)", "５五角打", "２二角成(88)") up to an ending word (投了 and
 // the others). Other header lines, comments (*), bookmarks (&) and the
 // variations (from the first 変化：) are passed over.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 // `text` is the record's text in UTF-8 (record_text).
 Record read_kif(std::string_view text);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

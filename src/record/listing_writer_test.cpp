@@ -1,4 +1,4 @@
-#include "listing_writer.h"
+#include "record/listing_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal_text.h"
-#include "shogi/test_positions.h"
-#include "text_kit.h"
+#include "platform/host_text.h"
+#include "record/positions_test_support.h"
+#include "record/text_kit.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 using test::move_of;
@@ -20,7 +20,7 @@ using test::move_of;
 std::vector<std::string> move_texts(const Listing& listing) {
   std::vector<std::string> texts;
   for (const std::string_view line : split_lines(listing.bytes))
-    if (line.size() > 12) texts.push_back(posix::sjis_to_utf8(line.substr(12)));
+    if (line.size() > 12) texts.push_back(platform::sjis_to_utf8(line.substr(12)));
   return texts;
 }
 
@@ -35,7 +35,7 @@ TEST(Listing, HoldsHeadersAndOneLinePerMove) {
   const Record record = record_of("山田太郎", "佐藤花子", Position::standard(),
                                   {"7776FU", "3334FU", "8822KA+", "3122GI"});
   const Listing listing = make_listing(record);
-  EXPECT_EQ(posix::sjis_to_utf8(listing.bytes),
+  EXPECT_EQ(platform::sjis_to_utf8(listing.bytes),
             "先手：山田太郎\r\n"
             "後手：佐藤花子\r\n"
             "第   1手    ▲ ７六歩\r\n"
@@ -62,7 +62,7 @@ TEST(Listing, HandicapGamesStartWithTheStrongerPlayer) {
   start.put({2, 2}, std::nullopt);
   start.set_to_move(Side::white);
   const Record record = record_of("下手の名", "上手の名", start, {"3334FU", "7776FU"});
-  EXPECT_EQ(posix::sjis_to_utf8(make_listing(record).bytes),
+  EXPECT_EQ(platform::sjis_to_utf8(make_listing(record).bytes),
             "先手：下手の名\r\n後手：上手の名\r\n第   1手    ▽ ３四歩\r\n第   2手    ▲ ７六歩\r\n");
 }
 
@@ -99,9 +99,9 @@ TEST(Listing, NamesAreMendedToComeThroughWhole) {
            {"abcde＝｣", "先手：abcde ＝｣"},  // 81 81 A3: a trail byte and a half-width ｣
            {"", "先手："},
        }) {
-    EXPECT_EQ(posix::sjis_to_utf8(header_line(tag, c.name)), c.line) << c.name;
+    EXPECT_EQ(platform::sjis_to_utf8(header_line(tag, c.name)), c.line) << c.name;
   }
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

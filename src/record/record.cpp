@@ -1,8 +1,8 @@
-#include "record.h"
+#include "record/record.h"
 
-#include "shogi/notation.h"
+#include "record/notation.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -101,4 +101,4 @@ Record GameBuilder::finish(std::string black_name, std::string white_name) && {
   return std::move(record_);
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "record.h"
+#include "record/record.h"
 
 // Reads a record in the CSA standard format (V2.2 and the older V2 forms;
 // V3.0 records read alike): player names (N+, N-), the starting position
@@ -13,9 +13,9 @@
 // or comment line, which is one statement whole, and a comment after a comma,
 // which runs to the line's end. Only the first game of a file that holds
 // several (split by "/") is read.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 // `text` is the record's text in UTF-8 (record_text).
 Record read_csa(std::string_view text);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -1,4 +1,4 @@
-#include "shogi/notation.h"
+#include "record/notation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shogi/test_positions.h"
+#include "record/positions_test_support.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 using test::move_of;
@@ -289,4 +289,4 @@ TEST(Notation, PartsForTheListing) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -1,4 +1,4 @@
-#include "kif_reader.h"
+#include "record/kif_reader.h"
 
 #include <array>
 #include <optional>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "shogi/notation.h"
-#include "text_kit.h"
+#include "record/notation.h"
+#include "record/text_kit.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -338,4 +338,4 @@ Record read_kif(std::string_view text) {
   return std::move(reader).finish();
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

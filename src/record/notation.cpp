@@ -1,11 +1,11 @@
-#include "shogi/notation.h"
+#include "record/notation.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::string square_text(Square square) {
 
 std::string piece_text(Piece piece) { return std::string(kPieces[static_cast<int>(piece)]); }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -1,13 +1,13 @@
-#include "listing_writer.h"
+#include "record/listing_writer.h"
 
 #include <optional>
 
 #include "platform/listing_format.h"
 #include "platform/shift_jis.h"
-#include "shogi/notation.h"
-#include "text_kit.h"
+#include "record/notation.h"
+#include "record/text_kit.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -87,4 +87,4 @@ Listing make_listing(const Record& record) {
   return listing;
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -2,12 +2,12 @@
 #include <optional>
 #include <string>
 
-#include "shogi/board.h"
+#include "record/board.h"
 
 // KI2 move notation by the Japan Shogi Association's rules: destination,
 // piece, relative position, movement, then 成, 不成 or 打 (５二銀右上成).
 // Texts are UTF-8.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 // Where the moving piece stands, told only when another piece of the same
 // kind could also move to the square.
@@ -49,4 +49,4 @@ std::string square_text(Square square);
 // The piece's name in notation: 歩 香 桂 銀 金 角 飛 玉 と 成香 成桂 成銀 馬 竜.
 std::string piece_text(Piece piece);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

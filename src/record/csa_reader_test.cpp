@@ -1,4 +1,4 @@
-#include "csa_reader.h"
+#include "record/csa_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "reader_test_support.h"
-#include "shogi/notation.h"
+#include "record/notation.h"
+#include "record/reader_test_support.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 constexpr std::string_view kStandardRows =
@@ -171,4 +171,4 @@ TEST(CsaReader, RefusesWhatIsNotAGame) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

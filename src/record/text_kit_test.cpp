@@ -1,4 +1,4 @@
-#include "text_kit.h"
+#include "record/text_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/host_text.h"
-#include "record.h"
+#include "record/record.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 TEST(RecordText, TakesUtf8AsItIsAndAnythingElseAsShiftJis) {
@@ -57,4 +57,4 @@ TEST(RecordText, KnowsTheNotationsCharactersAsTheConverterWritesThem) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

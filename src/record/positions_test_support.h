@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "shogi/board.h"
+#include "record/board.h"
 
 // Positions and moves written briefly for tests, in the CSA letters: a piece
 // is "+52KI" (black gold on 5二) or "-88TO"; a move is "5352KI" (from, to,
 // the piece before it moves), "2322FU+" when it promotes, "0055KA" a drop.
-namespace sashirok::fumenout::test {
+namespace sashirok::record::test {
 
 inline Piece piece_named(std::string_view letters) {
   constexpr std::string_view names[] = {"FU", "KY", "KE", "GI", "KI", "KA", "HI",
@@ -46,4 +46,4 @@ inline Move move_of(std::string_view text) {
   return move;
 }
 
-}  // namespace sashirok::fumenout::test
+}  // namespace sashirok::record::test

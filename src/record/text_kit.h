@@ -7,7 +7,7 @@
 // The text of a game record: its bytes as UTF-8, cut into lines. Records are
 // Shift-JIS or UTF-8; the readers work on UTF-8, where a word can be matched
 // without minding character boundaries, and every Shift-JIS text has a form.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 // The record's text in UTF-8, without a byte-order mark. A record that starts
 // with a UTF-16 byte-order mark (either byte order) is UTF-16; otherwise bytes
@@ -23,7 +23,7 @@ bool is_utf8(std::string_view bytes);
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // `text` without the spaces, tabs and full-width spaces around it. The
-// tool's texts are UTF-8 here, so this is not the Shift-JIS kit's trim.
+// readers' texts are UTF-8 here, so this is not the Shift-JIS kit's trim.
 std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
@@ -38,4 +38,4 @@ struct KnownCharacter {
 };
 std::span<const KnownCharacter> notation_characters();
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -1,4 +1,4 @@
-#include "kif_reader.h"
+#include "record/kif_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "reader_test_support.h"
-#include "shogi/notation.h"
+#include "record/notation.h"
+#include "record/reader_test_support.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 namespace {
 
 std::vector<std::string> moves_of(const Record& record) {
@@ -182,4 +182,4 @@ TEST(KifReader, RefusesWhatIsNotAGame) {
 }
 
 }  // namespace
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

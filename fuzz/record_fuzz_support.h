@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "listing_writer.h"
 #include "platform/host_text.h"
 #include "platform/listing_format.h"
-#include "record.h"
-#include "shogi/notation.h"
-#include "text_kit.h"
+#include "record/listing_writer.h"
+#include "record/notation.h"
+#include "record/record.h"
+#include "record/text_kit.h"
 
-// What the host tool's fuzz targets share: a second reading of a listing,
+// What the record library's fuzz targets share: a second reading of a listing,
 // written apart from the writer, that finds each move again from its KI2
 // text alone, and the checks every record that is read must pass.
-namespace sashirok::fumenout::fuzz {
+namespace sashirok::record::fuzz {
 
 using sashirok::fuzz::require;
 
@@ -121,4 +121,4 @@ inline void check_refusal(const MalformedRecord& malformed, std::string_view tex
   require(std::string_view(malformed.what()).size() > 0, "a refusal says what is wrong");
 }
 
-}  // namespace sashirok::fumenout::fuzz
+}  // namespace sashirok::record::fuzz

@@ -5,7 +5,7 @@
 
 // The shogi board of a game record: squares, hands, the side to move, and the
 // rules a recorded move must keep.
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 // 先手 (black, moves towards rank 1) and 後手 (white). In a handicap game the
 // weaker player (下手) is black and the stronger (上手) white.
@@ -166,4 +166,4 @@ class Position {
   Side to_move_ = Side::black;
 };
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

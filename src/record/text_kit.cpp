@@ -1,4 +1,4 @@
-#include "text_kit.h"
+#include "record/text_kit.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 
 #include "platform/host_text.h"
 #include "platform/utf8.h"
-#include "record.h"
+#include "record/record.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -205,4 +205,4 @@ std::string to_shift_jis(std::string_view utf8) {
   return sjis;
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

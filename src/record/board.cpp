@@ -1,8 +1,8 @@
-#include "shogi/board.h"
+#include "record/board.h"
 
 #include <cstdlib>
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -187,4 +187,4 @@ PositionFault Position::check_start() const {
   return {};
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "record.h"
+#include "record/record.h"
 
-namespace sashirok::fumenout::test {
+namespace sashirok::record::test {
 
 // Success when `read` refuses `text` as a malformed record at `line` with
 // the message `what`.
@@ -24,4 +24,4 @@ template <typename Read>
   return ::testing::AssertionFailure() << "read";
 }
 
-}  // namespace sashirok::fumenout::test
+}  // namespace sashirok::record::test

@@ -1,13 +1,13 @@
-#include "csa_reader.h"
+#include "record/csa_reader.h"
 
 #include <array>
 #include <optional>
 #include <string>
 
-#include "shogi/notation.h"
-#include "text_kit.h"
+#include "record/notation.h"
+#include "record/text_kit.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::record {
 
 namespace {
 
@@ -259,4 +259,4 @@ Record read_csa(std::string_view text) {
   return std::move(reader).finish();
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::record
