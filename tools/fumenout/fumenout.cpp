@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "helpers/tool_run.h"
 #include "host_files.h"
 #include "platform/shown_text.h"
 #include "record/text_kit.h"
 #include "tool_host.h"
-#include "tool_run.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const fumenout::ToolRun run =
-        fumenout::run_tool(record_path_of(argc, argv), fumenout::host_path_of);
+    fumenout::HostToolFiles files;
+    const helpers::ToolRun run = helpers::run_tool(record_path_of(argc, argv), files);
     for (const std::string& message : run.messages) tell(message);
-    return run.status == fumenout::Status::converted ? 0 : 1;
+    return run.status == helpers::ToolStatus::converted ? 0 : 1;
   } catch (const std::exception& failure) {
     // The old listing went first and a new one only ever appears whole, so
     // the conversion run finds none.

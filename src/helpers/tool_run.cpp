@@ -1,10 +1,9 @@
-#include "tool_run.h"
+#include "helpers/tool_run.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "host_files.h"
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/shift_jis.h"
@@ -14,7 +13,7 @@
 #include "record/listing_writer.h"
 #include "record/text_kit.h"
 
-namespace sashirok::fumenout {
+namespace sashirok::helpers {
 
 using record::Listing;
 using record::MalformedRecord;
@@ -90,20 +89,20 @@ std::vector<std::string> untold_parts(const Record& record) {
 
 }  // namespace
 
-ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
+ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   ToolRun result;
   // A byte that is no Shift-JIS character is shown as itself, escaped, not
   // as the replacement character.
   const std::string shown_path = platform::sjis_to_utf8(platform::shown_sjis(record_path));
   auto fail = [&](std::string message) {
-    result.status = Status::failed;
+    result.status = ToolStatus::failed;
     result.messages.push_back(std::move(message));
     return result;
   };
 
   const RecordPlace place = place_of(record_path);
-  const std::optional<std::string> directory = host_path_of(place.directory + ".");
-  if (!directory || !is_directory(*directory))
+  const std::optional<std::string> directory = files.host_path_of(place.directory + ".");
+  if (!directory || !files.is_directory(*directory))
     return fail("棋譜のディレクトリが見つかりません: " + shown_path);
   // Only the entries this run can use are kept: those of the listing's form
   // and those of a record's form.
@@ -118,7 +117,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
               platform::dos_component(*name_form + std::string(extension)))
         forms.push_back(std::move(*form));
   std::vector<FormedEntry> entries;
-  if (const int error = list_directory(*directory, forms, entries); error != 0)
+  if (const int error = files.list_directory(*directory, forms, entries); error != 0)
     return fail("棋譜のディレクトリを読めません: " + *directory + ": " + error_text(error));
   std::sort(entries.begin(), entries.end(),
             [](const FormedEntry& a, const FormedEntry& b) { return a.name < b.name; });
@@ -143,7 +142,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   // user's file: the run never opens it, and it stays.
   for (const FormedEntry& entry : entries) {
     if (entry.form != *listing_form || !entry.system_file) continue;
-    if (const int error = remove_file(join(*directory, entry.name)); error != 0)
+    if (const int error = files.remove_file(join(*directory, entry.name)); error != 0)
       return fail("古い一覧を消せません: " + join(*directory, entry.name) + ": " +
                   error_text(error));
   }
@@ -162,7 +161,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
         platform::upper_case(sjis->substr(0, sjis->size() - extension.size())) != *name_form)
       continue;
     const std::string path = join(*directory, entry.name);
-    if (!is_regular_file(path)) continue;
+    if (!files.is_regular_file(path)) continue;
     const bool exact = *sjis == place.name + std::string(extension);
     const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);
     if (!record || rank < best_rank) {
@@ -173,7 +172,7 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
   if (!record) return fail("棋譜が見つかりません: " + shown_path + " (.kif .kifu .csa)");
 
   std::string bytes;
-  if (const int error = read_file(record->path, kRecordSizeLimit, bytes); error != 0)
+  if (const int error = files.read_file(record->path, kRecordSizeLimit, bytes); error != 0)
     return fail("棋譜を読めません: " + record->path + ": " + error_text(error));
   Listing listing;
   Record game;
@@ -193,9 +192,9 @@ ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of) {
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
   const std::string listing_path = join(*directory, platform::sjis_to_utf8(*listing_form));
-  if (const int error = replace_file(listing_path, listing.bytes); error != 0)
+  if (const int error = files.replace_file(listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::helpers

@@ -1,5 +1,3 @@
-#include "host_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +10,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "host_files.h"
 #include "platform/posix/host_calls.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/name_cache.h"
 
 namespace sashirok::fumenout {
@@ -91,13 +91,17 @@ void take_over_end_signals() {
   }
 }
 
-bool is_directory(const std::string& path) {
+std::optional<std::string> HostToolFiles::host_path_of(std::string_view name) {
+  return posix::host_path(name);
+}
+
+bool HostToolFiles::is_directory(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int list_directory(const std::string& path, const std::vector<std::string>& forms,
-                   std::vector<FormedEntry>& entries) {
+int HostToolFiles::list_directory(const std::string& path, const std::vector<std::string>& forms,
+                                  std::vector<helpers::FormedEntry>& entries) {
   entries.clear();
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return errno;
@@ -129,12 +133,12 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
   return error;
 }
 
-bool is_regular_file(const std::string& path) {
+bool HostToolFiles::is_regular_file(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-int read_file(const std::string& path, std::size_t limit, std::string& bytes) {
+int HostToolFiles::read_file(const std::string& path, std::size_t limit, std::string& bytes) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return errno;
   bytes.clear();
@@ -151,7 +155,7 @@ int read_file(const std::string& path, std::size_t limit, std::string& bytes) {
   }
 }
 
-int replace_file(const std::string& path, std::string_view bytes) {
+int HostToolFiles::replace_file(const std::string& path, std::string_view bytes) {
   // A name of our own beside the listing, so that the rename stays within one
   // file system and a half-written listing never stands under its name.
   std::string temporary;
@@ -181,7 +185,7 @@ int replace_file(const std::string& path, std::string_view bytes) {
   return error;
 }
 
-int remove_file(const std::string& path) {
+int HostToolFiles::remove_file(const std::string& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
   return errno;
 }

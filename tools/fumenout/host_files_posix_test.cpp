@@ -1,5 +1,6 @@
-#include "tool_run.h"
-
+// run_tool over the POSIX host's files, in real temporary directories: the
+// entries a user meets there (case, links, names that only cut down to the
+// listing's, forms of characters past ASCII) and the listing put in place.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "helpers/tool_run.h"
 #include "host_files.h"
 
 namespace sashirok::fumenout {
 namespace {
 
 namespace fs = std::filesystem;
+using helpers::ToolRun;
+using helpers::ToolStatus;
 
 std::string contents_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,6 +37,15 @@ std::string testdata(const std::string& name) {
   return contents_of(fs::path(FUMENOUT_TESTDATA) / name);
 }
 
+// The host's files, the record directory found as the path names it.
+class NamedPaths : public HostToolFiles {
+ public:
+  // The record directory is asked for as "DIR/.".
+  std::optional<std::string> host_path_of(std::string_view path) override {
+    return std::string(path.ends_with("/.") ? path.substr(0, path.size() - 2) : path);
+  }
+};
+
 // A directory of its own for each test, and host paths that are the names.
 class ToolRunTest : public ::testing::Test {
  protected:
@@ -44,10 +57,8 @@ class ToolRunTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(directory_); }
 
   ToolRun run(const std::string& name = "g") {
-    // The record directory is asked for as "DIR/.".
-    return run_tool((directory_ / name).string(), [](std::string_view path) {
-      return std::string(path.ends_with("/.") ? path.substr(0, path.size() - 2) : path);
-    });
+    NamedPaths files;
+    return helpers::run_tool((directory_ / name).string(), files);
   }
   std::vector<std::string> files() {
     std::vector<std::string> names;
@@ -114,7 +125,7 @@ TEST_F(ToolRunTest, TheListingIsNeverWrittenThroughALink) {
   const std::string listing = (directory_ / "G.TXT").string();
   const std::string first_temporary = listing + "." + std::to_string(::getpid()) + "-0.tmp";
   fs::create_symlink("keep/made", first_temporary);
-  EXPECT_EQ(replace_file(listing, "listing"), 0);
+  EXPECT_EQ(HostToolFiles().replace_file(listing, "listing"), 0);
   EXPECT_FALSE(fs::is_symlink(directory_ / "G.TXT"));
   EXPECT_EQ(contents_of(directory_ / "G.TXT"), "listing");
   EXPECT_EQ(contents_of(directory_ / "keep" / "target"), "kept");
@@ -183,7 +194,7 @@ TEST_F(ToolRunTest, ANameThatDoesNotFitEightDotThreeIsRefusedByName) {
   write(directory_ / "20240501_taro.kif", testdata("even.kif"));
   write(directory_ / "20240501.kif", testdata("even.kif"));
   const ToolRun outcome = run("20240501_taro");
-  EXPECT_EQ(outcome.status, Status::failed);
+  EXPECT_EQ(outcome.status, ToolStatus::failed);
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0],
             "棋譜の名前「20240501_taro」は 8.3 形式に収まりません（名前は 8 バイトまで、点なし）: "
@@ -203,7 +214,7 @@ TEST_F(ToolRunTest, AKifWithNoKifInItIsRefused) {
        {std::string(), binary, std::string("\r\n\r\n"), std::string("開始日時：2024/05/01\r\n")}) {
     write(directory_ / "g.kif", bytes);
     const ToolRun outcome = run();
-    EXPECT_EQ(outcome.status, Status::failed);
+    EXPECT_EQ(outcome.status, ToolStatus::failed);
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"棋譜の誤り: " + path("g.kif") +
                                                          ": KIF の棋譜として読める行がありません"});
     EXPECT_EQ(files(), std::vector<std::string>{"g.kif"});
@@ -226,7 +237,7 @@ TEST_F(ToolRunTest, ReadsUtf16WithItsByteOrderMark) {
     write(directory_ / "g.kif",
           utf16(u"先手：甲𠮷\r\n後手：乙\r\n   1 ７六歩(77)\r\n", big_endian));
     const ToolRun outcome = run();
-    EXPECT_EQ(outcome.status, Status::converted) << outcome.messages.at(0);
+    EXPECT_EQ(outcome.status, ToolStatus::converted) << outcome.messages.at(0);
     const std::string listing = contents_of(directory_ / "G.TXT");
     // 𠮷 has no Shift-JIS form.
     EXPECT_TRUE(listing.starts_with("\x90\xE6\x8E\xE8\x81\x46\x8D\x62\x81\xAC\r\n")) << big_endian;
@@ -284,7 +295,7 @@ TEST_F(ToolRunTest, SaysOnceOfEachKindWhatTheKi2RecordCannotHoldAndStillWritesTh
     fs::create_directory(directory_);
     write(directory_ / c.name, c.record);
     const ToolRun outcome = run();
-    EXPECT_EQ(outcome.status, Status::converted) << c.what;
+    EXPECT_EQ(outcome.status, ToolStatus::converted) << c.what;
     std::vector<std::string> expected;
     for (const std::string& warning : c.warnings)
       expected.push_back("警告: " + path(c.name) + ": " + warning);
@@ -306,7 +317,7 @@ TEST_F(ToolRunTest, AStartingPositionNoGameReachesIsWarnedOfAndRead) {
   for (const Case& c : cases) {
     write(directory_ / "g.csa", c.record);
     const ToolRun outcome = run();
-    EXPECT_EQ(outcome.status, Status::converted) << c.record;
+    EXPECT_EQ(outcome.status, ToolStatus::converted) << c.record;
     ASSERT_EQ(outcome.messages.size(), c.warning.empty() ? 1u : 2u) << c.record;
     if (!c.warning.empty()) {
       EXPECT_EQ(outcome.messages[1], "警告: " + path("g.csa") + ": " + c.warning +
@@ -320,7 +331,7 @@ TEST_F(ToolRunTest, AListingThatCannotBeWrittenLeavesNothingBehind) {
   fs::create_directory(directory_ / "G.TXT");
   fs::create_directory(directory_ / "G.TXT" / "x");
   const ToolRun outcome = run();
-  EXPECT_EQ(outcome.status, Status::failed);
+  EXPECT_EQ(outcome.status, ToolStatus::failed);
   EXPECT_TRUE(outcome.messages.at(0).starts_with("古い一覧を消せません: " + path("G.TXT")));
   EXPECT_EQ(files(), (std::vector<std::string>{"G.TXT", "g.kif"}));
 }

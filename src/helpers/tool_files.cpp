@@ -1,10 +1,10 @@
-// The tool's texts for the errno values its host file operations give, on
-// every host.
+// The tool's texts for the errno values its file operations give, in every
+// world: the host's files and a world in memory alike.
+#include "helpers/tool_files.h"
+
 #include <cerrno>
 
-#include "host_files.h"
-
-namespace sashirok::fumenout {
+namespace sashirok::helpers {
 
 std::string error_text(int error) {
   switch (error) {
@@ -31,4 +31,4 @@ std::string error_text(int error) {
   }
 }
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::helpers

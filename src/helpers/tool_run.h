@@ -1,16 +1,15 @@
 #pragma once
-#include <functional>
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One run of the tool: find the record, read it, write its listing.
-namespace sashirok::fumenout {
+#include "helpers/tool_files.h"
 
-// Turns a name as the old system gives it ("C:\REC\.") into a host path;
-// nothing when the name cannot be one. The program passes posix::host_path.
-using HostPathOf = std::function<std::optional<std::string>(std::string_view)>;
+// One run of the host tool: find the record, read it, write its listing.
+// Everything it does to files goes through a ToolFiles, so the same run
+// serves the program on the host's files and a conversion in one process.
+namespace sashirok::helpers {
 
 // The extensions of the records looked for, in this order. A .kifu record is
 // UTF-8 whatever its bytes.
@@ -19,10 +18,10 @@ inline constexpr std::string_view kListingExtension = ".txt";
 // No game record comes near this; a file that does is not one.
 inline constexpr std::size_t kRecordSizeLimit = 64 * 1024 * 1024;
 
-enum class Status { converted = 0, failed = 1 };
+enum class ToolStatus { converted = 0, failed = 1 };
 
 struct ToolRun {
-  Status status = Status::converted;
+  ToolStatus status = ToolStatus::converted;
   std::vector<std::string> messages;  // Japanese, UTF-8: warnings, or what failed
 };
 
@@ -33,6 +32,6 @@ struct ToolRun {
 // for the listing is removed first, so when the run fails there is no listing
 // at all, not even an old one, and the conversion run finds none. A record
 // name longer than 8 bytes, or with a dot, is refused by name.
-ToolRun run_tool(std::string_view record_path, const HostPathOf& host_path_of);
+ToolRun run_tool(std::string_view record_path, ToolFiles& files);
 
-}  // namespace sashirok::fumenout
+}  // namespace sashirok::helpers
