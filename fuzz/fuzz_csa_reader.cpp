@@ -1,6 +1,6 @@
-// The host tool's CSA reader over arbitrary text: a record either is read,
-// and its listing then names every move again, or is refused at a line it
-// has.
+// The record library's CSA reader over arbitrary text: a record either is
+// read, and its listing then names every move again, or is refused at a line
+// it has.
 #include <cstddef>
 #include <cstdint>
 

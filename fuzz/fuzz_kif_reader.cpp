@@ -1,4 +1,4 @@
-// The host tool's KIF reader over arbitrary text, in either encoding: the
+// The record library's KIF reader over arbitrary text, in either encoding: the
 // first byte chooses Shift-JIS (the rest, taken as UTF-8, converted where it
 // can be), UTF-8 as in a .kif, or UTF-8 only as in a .kifu. A record either
 // is read, and its listing then names every move again, or is refused at a

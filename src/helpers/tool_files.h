@@ -47,12 +47,13 @@ class ToolFiles {
   virtual ~ToolFiles() = default;
 
   // The path of the record's directory, given as the old system names it
-  // with "." after it ("C:\REC\.", "rec/.", "." for the current one;
-  // Shift-JIS); nothing when the name can be no path of this world.
+  // with "." after it ("C:\REC\.", "rec/."; "C:." or "." for a current
+  // directory; Shift-JIS); nothing when the name can be no path of this
+  // world.
   virtual std::optional<std::string> host_path_of(std::string_view name) = 0;
 
-  // Whether `path` is a directory, or a file that can be read, a link
-  // followed in either case; false for a path that is not there.
+  // Whether `path` is a directory, or a regular file (what a record can
+  // be), a link followed in either case; false for a path that is not there.
   virtual bool is_directory(const std::string& path) = 0;
   virtual bool is_regular_file(const std::string& path) = 0;
 
