@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "platform/posix/executable_path.h"
-#include "shogi/board.h"
+#include "record/board.h"
 
 extern char** environ;
 
@@ -46,12 +46,12 @@ namespace sashirok {
 namespace {
 
 namespace fs = std::filesystem;
-using fumenout::Move;
-using fumenout::MoveFault;
-using fumenout::Piece;
-using fumenout::Position;
-using fumenout::Side;
-using fumenout::Square;
+using record::Move;
+using record::MoveFault;
+using record::Piece;
+using record::Position;
+using record::Side;
+using record::Square;
 
 constexpr int kMoves = 120;
 constexpr int kRepetitions = 50;
@@ -85,7 +85,7 @@ std::string random_game(int moves) {
     for (int from = 0; from <= 81; ++from) {
       for (int to = 1; to <= 81; ++to) {
         const Square target{(to - 1) % 9 + 1, (to - 1) / 9 + 1};
-        for (int kind = 0; kind < fumenout::kPieceKinds; ++kind) {
+        for (int kind = 0; kind < record::kPieceKinds; ++kind) {
           for (bool promotes : {false, true}) {
             Move move;
             if (from > 0) move.from = Square{(from - 1) % 9 + 1, (from - 1) / 9 + 1};
@@ -99,7 +99,7 @@ std::string random_game(int moves) {
     }
     if (allowed.empty()) throw std::runtime_error("the random game is stuck");
     const Move move = allowed[random() % allowed.size()];
-    const Piece after = move.promotes ? fumenout::promoted(move.piece) : move.piece;
+    const Piece after = move.promotes ? record::promoted(move.piece) : move.piece;
     csa += position.to_move() == Side::black ? '+' : '-';
     csa += move.from ? csa_square(*move.from) : "00";
     csa += csa_square(move.to);

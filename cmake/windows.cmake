@@ -8,21 +8,25 @@ target_link_libraries(sashirok_win32 PUBLIC sashirok_seam)
 # GCC 12 warns falsely of overlapping copies inside std::string (its bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
+  # The libraries both hosts share are defined before this file; the record
+  # readers' strings meet the false warning too.
+  target_compile_options(sashirok_record PRIVATE -Wno-restrict)
+  target_compile_options(sashirok_helpers PRIVATE -Wno-restrict)
 endif()
 
 add_executable(sashirok src/main_win32.cpp)
 target_link_libraries(sashirok PRIVATE sashirok_system sashirok_win32)
 
-# The bundled host tool on the same file layer; the system's command
-# processor (cmd.exe) takes the place of the bundled one.
+# The bundled host tool: its run from the helpers' library, its files and
+# arguments from this host; the system's command processor (cmd.exe) takes
+# the place of the bundled one.
 set(fumenout_dir ${PROJECT_SOURCE_DIR}/tools/fumenout)
-file(GLOB fumenout_core_src CONFIGURE_DEPENDS ${fumenout_dir}/*.cpp ${fumenout_dir}/shogi/*.cpp)
-list(FILTER fumenout_core_src EXCLUDE REGEX "(_test|/fumenout|/host_files|_posix)\\.cpp$")
-add_library(fumenout_core STATIC ${fumenout_core_src})
-target_include_directories(fumenout_core PUBLIC ${fumenout_dir})
-target_link_libraries(fumenout_core PUBLIC sashirok_win32)
+add_library(fumenout_host STATIC ${fumenout_dir}/host_files_win32.cpp
+                                 ${fumenout_dir}/tool_host_win32.cpp)
+target_include_directories(fumenout_host PUBLIC ${fumenout_dir})
+target_link_libraries(fumenout_host PUBLIC sashirok_helpers sashirok_win32)
 add_executable(fumenout ${fumenout_dir}/fumenout.cpp)
-target_link_libraries(fumenout PRIVATE fumenout_core)
+target_link_libraries(fumenout PRIVATE fumenout_host)
 target_compile_definitions(fumenout PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
@@ -67,10 +71,12 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_vt src/platform/vt)
   sashirok_tests(t_memory src/platform/memory)
   sashirok_tests(t_win32 src/platform/win32)
+  sashirok_tests(t_record src/record)
+  sashirok_tests(t_helpers src/helpers)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_memory} ${t_win32})
-  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_win32 sashirok_memory
-                                               GTest::gtest_main GTest::gmock)
+                                ${t_memory} ${t_win32} ${t_record} ${t_helpers})
+  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_helpers sashirok_win32
+                                               sashirok_memory GTest::gtest_main GTest::gmock)
   # The host tool of the process tests, beside the test program.
   add_executable(argument_probe tests/windows/argument_probe.cpp)
   add_dependencies(sashirok_tests argument_probe)

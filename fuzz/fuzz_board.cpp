@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/fumenout_fuzz_support.h"
+#include "fuzz/record_fuzz_support.h"
 
 namespace {
 
-using namespace sashirok::fumenout;
+using namespace sashirok::record;
 
 constexpr int kMaxMoves = 32;
 

@@ -1,14 +1,14 @@
-// The host tool's CSA reader over arbitrary text: a record either is read,
-// and its listing then names every move again, or is refused at a line it
-// has.
+// The record library's CSA reader over arbitrary text: a record either is
+// read, and its listing then names every move again, or is refused at a line
+// it has.
 #include <cstddef>
 #include <cstdint>
 
-#include "csa_reader.h"
-#include "fuzz/fumenout_fuzz_support.h"
+#include "fuzz/record_fuzz_support.h"
+#include "record/csa_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace sashirok::fumenout;
+  using namespace sashirok::record;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text;
   try {

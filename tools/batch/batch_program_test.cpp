@@ -223,7 +223,7 @@ TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
 TEST_F(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
   std::vector<fs::path> records;
   for (const fs::path& directory :
-       {kSourceDir / "tools/fumenout/testdata", kSourceDir / "examples/records"})
+       {kSourceDir / "src/record/testdata", kSourceDir / "examples/records"})
     for (const auto& entry : fs::directory_iterator(directory)) {
       std::string extension = entry.path().extension().string();
       if (extension == ".kif" || extension == ".kifu" || extension == ".csa")

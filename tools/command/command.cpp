@@ -1,24 +1,20 @@
 // The bundled command processor. It is given one argument, "/C " and a
-// command text, and carries out that one command:
+// command text, and carries out that one command, as the rule of
+// helpers/command_line.h reads it:
 //
-//   del NAME        deletes the file NAME (the rest of the text, one name:
-//                   blanks inside it belong to it; no wildcards)
+//   del NAME        deletes the file NAME
 //   PROGRAM ARGS    becomes PROGRAM, with the words of ARGS as its
-//                   arguments and with ARGS as it stood (blanks and all, from
-//                   the blank after PROGRAM) in the environment entry
-//                   SASHIROK_COMMAND_TAIL, as the old system handed a program
-//                   its command tail
+//                   arguments and with ARGS as it stood in the environment
+//                   entry SASHIROK_COMMAND_TAIL, as the old system handed a
+//                   program its command tail
 //
-// The text is split at runs of blanks (0x20) and nothing else: there is no
-// shell, no redirection, no pipe, no chaining, no quoting and no expansion,
-// so a name typed into the command by a user is only ever an argument or the
-// name to delete. Names are old-system names (any case, "\" or "/"); a
-// program without a directory part is looked for in the current directory,
-// then in each directory of the host's PATH. The program's end is the
-// command's (its exit status, or the signal that ended it); a deletion ends
-// with 0, and a command that could not be carried out with 1 and a message
-// of its own on standard error. --help and --version answer on standard
-// output before anything else.
+// Here is the host's part. Names are old-system names (any case, "\" or
+// "/"); a program without a directory part is looked for in the current
+// directory, then in each directory of the host's PATH. The program's end is
+// the command's (its exit status, or the signal that ended it); a deletion
+// ends with 0, and a command that could not be carried out with 1 and a
+// message of its own on standard error; wrong use with 2. --help and
+// --version answer on standard output before anything else.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "helpers/command_line.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
@@ -67,9 +64,6 @@ constexpr std::string_view kHelp =
 // プログラム 引数  プログラムを実行します
 constexpr char kCommandTail[] = "SASHIROK_COMMAND_TAIL";
 
-constexpr char kBlank = '\x20';
-constexpr std::string_view kDeleteWord = "del";
-
 constexpr int kDone = 0;
 constexpr int kNotCarriedOut = 1;
 constexpr int kWrongUse = 2;
@@ -77,39 +71,6 @@ constexpr int kWrongUse = 2;
 int fail(std::string_view message, int status = kNotCarriedOut) {
   sashirok::posix::write_all(STDERR_FILENO, sashirok::posix::to_terminal(message) + "\n");
   return status;
-}
-
-std::vector<std::string> split_at_blanks(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == kBlank) {
-      ++at;
-      continue;
-    }
-    const std::size_t end = std::min(text.find(kBlank, at), text.size());
-    words.emplace_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
-
-// Only the byte 20 separates words of a command, as the old processor had
-// it; a full-width space is part of a name, so the Shift-JIS kit's trim,
-// which takes it off too, is not the one here.
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
-  while (!text.empty() && text.back() == kBlank) text.remove_suffix(1);
-  return text;
-}
-
-bool is_word(std::string_view word, std::string_view command) {
-  if (word.size() != command.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != command[i]) return false;
-  }
-  return true;
 }
 
 // A drive, a backslash or a slash: the name says where the file is. A second
@@ -178,13 +139,13 @@ int delete_file(std::string_view name) {
   return kDone;
 }
 
-int run_program(const std::vector<std::string>& words, std::string_view tail) {
-  const std::optional<std::string> path = find_program(words.front());
+int run_program(const sashirok::helpers::CommandLine& line) {
+  const std::optional<std::string> path = find_program(line.name);
   if (!path) return fail(kBadCommand);
-  std::vector<std::string> arguments(words);
-  arguments.front() = *path;
+  std::vector<std::string> arguments{*path};
+  arguments.insert(arguments.end(), line.words.begin(), line.words.end());
   // The tail replaces any this processor was given itself.
-  if (::setenv(kCommandTail, std::string(tail).c_str(), 1) != 0) return fail(kBadCommand);
+  if (::setenv(kCommandTail, line.tail.c_str(), 1) != 0) return fail(kBadCommand);
   // The processor hands its process to the program, as a shell does with a
   // command's last program: nothing is left for it to do after the program
   // ends, and the program's end, a signal included, is then the command's.
@@ -208,13 +169,17 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--version")
     return say("command " SASHIROK_VERSION);
   if (argc != 2) return fail(kUsage, kWrongUse);
-  const std::string_view argument = argv[1];
-  if (argument.size() < 2 || argument[0] != '/' || (argument[1] != 'C' && argument[1] != 'c'))
-    return fail(kUsage, kWrongUse);
-  const std::string_view text = argument.substr(2);
-  const std::vector<std::string> words = split_at_blanks(text);
-  if (words.empty()) return kDone;
-  const std::size_t word_end = text.find_first_not_of(kBlank) + words.front().size();
-  if (is_word(words.front(), kDeleteWord)) return delete_file(trim_blanks(text.substr(word_end)));
-  return run_program(words, text.substr(word_end));
+  using sashirok::helpers::CommandLine;
+  const CommandLine line = sashirok::helpers::parse_command_line(argv[1]);
+  switch (line.kind) {
+    case CommandLine::Kind::nothing:
+      return kDone;
+    case CommandLine::Kind::delete_file:
+      return delete_file(line.name);
+    case CommandLine::Kind::run_program:
+      return run_program(line);
+    case CommandLine::Kind::wrong_use:
+      break;
+  }
+  return fail(kUsage, kWrongUse);
 }

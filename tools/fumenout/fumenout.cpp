@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "helpers/tool_run.h"
 #include "host_files.h"
 #include "platform/shown_text.h"
-#include "text_kit.h"
+#include "record/text_kit.h"
 #include "tool_host.h"
-#include "tool_run.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
 
 void say(std::FILE* stream, std::string_view text, bool named = true) {
   const std::string line = (named ? "fumenout: " : "") + std::string(text) + "\n";
-  sashirok::fumenout::write_text(stream, sashirok::fumenout::to_shift_jis(line));
+  sashirok::fumenout::write_text(stream, sashirok::record::to_shift_jis(line));
 }
 
 // A run's message quotes names and record lines as they came: shown escaped,
@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const fumenout::ToolRun run =
-        fumenout::run_tool(record_path_of(argc, argv), fumenout::host_path_of);
+    fumenout::HostToolFiles files;
+    const helpers::ToolRun run = helpers::run_tool(record_path_of(argc, argv), files);
     for (const std::string& message : run.messages) tell(message);
-    return run.status == fumenout::Status::converted ? 0 : 1;
+    return run.status == helpers::ToolStatus::converted ? 0 : 1;
   } catch (const std::exception& failure) {
     // The old listing went first and a new one only ever appears whole, so
     // the conversion run finds none.

@@ -5,6 +5,7 @@
 
 #include "host_files.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_files.h"
 
 // The tool's file operations on Windows. Paths are UTF-8, as host_path_of
 // gives them; Win32 errors are told as the errno values the tool's texts know.
@@ -72,18 +73,24 @@ void take_over_end_signals() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-bool is_regular_file(const std::string& path) {
+std::optional<std::string> HostToolFiles::host_path_of(std::string_view name) {
+  const std::optional<std::wstring> path = win32::host_path(name);
+  if (!path) return std::nullopt;
+  return win32::utf8_of_wide(*path);
+}
+
+bool HostToolFiles::is_regular_file(const std::string& path) {
   DWORD attributes;
   return attributes_of(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool is_directory(const std::string& path) {
+bool HostToolFiles::is_directory(const std::string& path) {
   DWORD attributes;
   return attributes_of(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int list_directory(const std::string& path, const std::vector<std::string>& forms,
-                   std::vector<FormedEntry>& entries) {
+int HostToolFiles::list_directory(const std::string& path, const std::vector<std::string>& forms,
+                                  std::vector<helpers::FormedEntry>& entries) {
   entries.clear();
   std::wstring pattern = wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -95,7 +102,7 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
     const std::wstring_view name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
     std::string utf8 = win32::utf8_of_wide(name);
-    std::optional<std::string> form = dos_form_of_entry(utf8);
+    std::optional<std::string> form = helpers::dos_form_of_entry(utf8);
     if (form && std::find(forms.begin(), forms.end(), *form) != forms.end())
       entries.push_back({std::move(utf8), std::move(*form), true});
   } while (FindNextFileW(listing, &entry));
@@ -103,7 +110,7 @@ int list_directory(const std::string& path, const std::vector<std::string>& form
   return 0;
 }
 
-int read_file(const std::string& path, std::size_t limit, std::string& bytes) {
+int HostToolFiles::read_file(const std::string& path, std::size_t limit, std::string& bytes) {
   const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
@@ -127,7 +134,7 @@ int read_file(const std::string& path, std::size_t limit, std::string& bytes) {
   return error;
 }
 
-int replace_file(const std::string& path, std::string_view bytes) {
+int HostToolFiles::replace_file(const std::string& path, std::string_view bytes) {
   // A name of our own beside the listing, with two dots so that it has no
   // old-system form, renamed into place once whole.
   const std::wstring target = wide(path);
@@ -158,7 +165,7 @@ int replace_file(const std::string& path, std::string_view bytes) {
   return error;
 }
 
-int remove_file(const std::string& path) {
+int HostToolFiles::remove_file(const std::string& path) {
   if (DeleteFileW(wide(path).c_str())) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND ? 0 : errno_of(error);

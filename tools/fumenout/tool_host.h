@@ -16,9 +16,6 @@ void take_host_arguments(int& argc, char**& argv);
 // environment entry on POSIX, the command line on Windows).
 std::optional<std::string> command_tail();
 
-// The host path of an old-system name, for run_tool.
-std::optional<std::string> host_path_of(std::string_view name);
-
 // Shift-JIS text on `stream`, in the terminal's character set where that is
 // a terminal.
 void write_text(std::FILE* stream, std::string_view sjis);

@@ -1,6 +1,5 @@
 #include <cstdlib>
 
-#include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
 #include "tool_host.h"
 
@@ -14,8 +13,6 @@ std::optional<std::string> command_tail() {
   if (tail == nullptr) return std::nullopt;
   return std::string(tail);
 }
-
-std::optional<std::string> host_path_of(std::string_view name) { return posix::host_path(name); }
 
 void write_text(std::FILE* stream, std::string_view sjis) {
   std::fputs(posix::to_terminal(sjis).c_str(), stream);

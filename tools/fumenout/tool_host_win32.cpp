@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/win32/wide_text.h"
-#include "platform/win32/win32_files.h"
 #include "tool_host.h"
 
 namespace sashirok::fumenout {
@@ -38,12 +37,6 @@ std::optional<std::string> command_tail() {
     }
   }
   return win32::sjis_of_wide(line);
-}
-
-std::optional<std::string> host_path_of(std::string_view name) {
-  const std::optional<std::wstring> path = win32::host_path(name);
-  if (!path) return std::nullopt;
-  return win32::utf8_of_wide(*path);
 }
 
 void write_text(std::FILE* stream, std::string_view sjis) {
