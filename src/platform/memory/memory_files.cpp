@@ -140,6 +140,11 @@ std::optional<std::string> MemoryFileServices::contents(std::string_view path) c
   return it->second->bytes;
 }
 
+bool MemoryFileServices::is_read_only(std::string_view path) const {
+  auto it = entries_.find(path);
+  return it != entries_.end() && it->second && it->second->read_only;
+}
+
 bool MemoryFileServices::exists(std::string_view path) const {
   Lookup found = look_up(path);
   return found == Lookup::file || found == Lookup::directory;
