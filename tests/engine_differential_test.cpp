@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "platform/host_text.h"
+#include "engine_differential_support.h"
 #include "program_world.h"
 
 namespace sashirok::test {
@@ -82,33 +83,6 @@ std::vector<Case> cases() {
   return all;
 }
 
-// The record converted by sashirok, command and fumenout in a world of
-// their own on the host, laid out as the conversion in one process lays out
-// its world in memory.
-struct ProgramResult {
-  std::optional<std::string> ki2;
-  std::string report;
-  std::string said;  // UTF-8, the world's own path as "./"
-};
-
-ProgramResult through_programs(const Case& c) {
-  ProgramWorld world;
-  world.write_file("sashirok.env", engine::world_settings());
-  world.write_file(std::string(engine::kRecordStem) +
-                       std::string(engine::extension_of(c.format)),
-                   c.record);
-  fs::copy_file(FUMENOUT_PROGRAM, world.root() / "fumenout");
-  const Outcome outcome =
-      world.run(SASHIROK_PROGRAM, {}, std::string(engine::kRecordStem) + "\n",
-                {"COMSPEC=" SASHIROK_COMMAND_PROGRAM, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
-  ProgramResult result{world.read_file(std::string(engine::kWorldKi2)), outcome.standard_output,
-                       outcome.standard_error};
-  const std::string root = world.root().string() + "/";
-  for (std::size_t at; (at = result.said.find(root)) != std::string::npos;)
-    result.said.replace(at, root.size(), "./");
-  return result;
-}
-
 TEST(EngineDifferential, TheConversionInOneProcessIsTheSeparatePrograms) {
   const std::vector<Case> all = cases();
   ASSERT_GE(all.size(), 30u);
@@ -116,7 +90,7 @@ TEST(EngineDifferential, TheConversionInOneProcessIsTheSeparatePrograms) {
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     const engine::Conversion conversion = engine::convert(c.record, c.format);
-    const ProgramResult programs = through_programs(c);
+    const ProgramResult programs = through_programs(c.record, c.format);
     EXPECT_EQ(conversion.ki2, programs.ki2);
     EXPECT_EQ(conversion.report, programs.report);
     EXPECT_EQ(platform::sjis_to_utf8(conversion.tool_text), programs.said);
