@@ -18,6 +18,8 @@
 namespace sashirok::test {
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
   std::string what;
   engine::RecordFormat format;
@@ -68,7 +70,7 @@ std::vector<Case> cases() {
       {"an impossible move", RecordFormat::csa, "PI\n+\n+7775FU\n"},
       {"a short PI line", RecordFormat::csa, "PI8\n+\n"},
       {"control bytes and a NUL in a line", RecordFormat::csa,
-       std::string("PI\n+\n+7776FU\033]0;OWNED\007\0rest\n", 30)},
+       "PI\n+\n+7776FU\033]0;OWNED\007\0rest\n"s},
       {"nothing", RecordFormat::kif, ""},
       {"a byte-order mark alone", RecordFormat::kif, "\xEF\xBB\xBF"},
       {"EUC-JP", RecordFormat::kif, "\xC0\xE8\xBC\xEA\xA1\xA7\xBB\xB3\xC5\xC4\n1 \xA3\xB7\xCF\xBB\n"},

@@ -11,6 +11,8 @@
 namespace sashirok::engine {
 namespace {
 
+using namespace std::string_literals;
+
 // 先手/後手 and three moves, in UTF-8 as a KIF record may be.
 const std::string kKif =
     "先手：山田太郎\n後手：佐藤花子\n手数----指手---------消費時間--\n"
@@ -60,7 +62,7 @@ TEST(Engine, ABrokenRecordEndsAsTheSystemEndsWithoutAListing) {
 // What the tool quotes of a record comes out escaped, as from the program.
 TEST(Engine, TheToolsMessagesQuoteTheRecordEscaped) {
   const Conversion conversion =
-      convert(std::string("PI\n+\n+7776FU\033]0;X\007\0r\n", 20), RecordFormat::csa);
+      convert("PI\n+\n+7776FU\033]0;X\007\0r\n"s, RecordFormat::csa);
   EXPECT_FALSE(conversion.converted);
   EXPECT_EQ(platform::sjis_to_utf8(conversion.tool_text),
             "fumenout: 棋譜の誤り: ./BATCHREC.csa:3行目: 指し手「+7776FU\\033]0;X\\007\\000r」が読め"
