@@ -73,10 +73,11 @@ if(SASHIROK_TESTS)
   sashirok_tests(t_win32 src/platform/win32)
   sashirok_tests(t_record src/record)
   sashirok_tests(t_helpers src/helpers)
+  sashirok_tests(t_engine src/engine)
   add_executable(sashirok_tests ${t_seam} ${t_common} ${t_conversion} ${t_supervision} ${t_vt}
-                                ${t_memory} ${t_win32} ${t_record} ${t_helpers})
-  target_link_libraries(sashirok_tests PRIVATE sashirok_system sashirok_helpers sashirok_win32
-                                               sashirok_memory GTest::gtest_main GTest::gmock)
+                                ${t_memory} ${t_win32} ${t_record} ${t_helpers} ${t_engine})
+  target_link_libraries(sashirok_tests PRIVATE sashirok_engine sashirok_win32
+                                               GTest::gtest_main GTest::gmock)
   # The host tool of the process tests, beside the test program.
   add_executable(argument_probe tests/windows/argument_probe.cpp)
   add_dependencies(sashirok_tests argument_probe)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <optional>
 
 #include "platform/dos_names.h"
@@ -195,6 +196,65 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   if (const int error = files.replace_file(listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;
+}
+
+const std::string_view kToolUsage =
+    "使い方: fumenout 棋譜のパス(拡張子なし)\n"
+    "  パス.kif、パス.kifu、パス.csa の順に棋譜を探して読み、一覧をパス.txt に書きます。\n"
+    "  fumenout --help    この説明\n"
+    "  fumenout --version 版";
+
+std::string tool_line(std::string_view text, bool named) {
+  return record::to_shift_jis((named ? "fumenout: " : "") + std::string(text) + "\n");
+}
+
+namespace {
+
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string record_path_of(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& tail) {
+  if (tail && !tail->empty() && (*tail)[0] == ' ' && words_of(*tail) == arguments)
+    return tail->substr(1);
+  std::string path = arguments.front();
+  for (std::size_t i = 1; i < arguments.size(); ++i) path.append(" ").append(arguments[i]);
+  return path;
+}
+
+ToolEnd run_tool_program(const std::vector<std::string>& arguments,
+                         const std::optional<std::string>& tail, ToolFiles& files) {
+  ToolEnd end;
+  auto tell = [&](std::string_view message) {
+    end.errors += tool_line(platform::shown_utf8(message));
+  };
+  if (arguments.empty()) {
+    end.errors = tool_line(kToolUsage);
+    end.status = 2;
+    return end;
+  }
+  end.status = 1;
+  try {
+    const ToolRun run = run_tool(record_path_of(arguments, tail), files);
+    for (const std::string& message : run.messages) tell(message);
+    if (run.status == ToolStatus::converted) end.status = 0;
+  } catch (const std::exception& failure) {
+    // The old listing went first and a new one only ever appears whole, so
+    // the conversion run finds none.
+    tell(std::string("一覧を書けませんでした（内部の誤り: ") + failure.what() + "）");
+  } catch (...) {
+    tell("一覧を書けませんでした（内部の誤り）");
+  }
+  return end;
 }
 
 }  // namespace sashirok::helpers

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "common/messages.h"
 #include "common/run_failure.h"
@@ -103,9 +104,11 @@ class Supervisor {
   bool handlers_installed_ = false;
   bool console_taken_ = false;
   bool break_saved_ = false;
+  std::vector<ProcessEnd::Reported> failures_;
 };
 
 void Supervisor::write_failure_report(const RunFailure& failure) {
+  failures_.push_back({failure.error(), failure.step()});
   write_line(message_of(failure.error()));
   write(kModuleLabel);
   write(kModuleName);
@@ -130,7 +133,7 @@ ProcessEnd Supervisor::supervise(const std::function<void(Run&)>& conversion) {
     give_back(run);
     throw;
   }
-  return {reason_ == EndReason::end_signal ? end_signal_ : 0};
+  return {reason_ == EndReason::end_signal ? end_signal_ : 0, std::move(failures_)};
 }
 
 void Supervisor::step(Run& run, const std::function<void(Run&)>& conversion) {

@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
+#include <vector>
 
+#include "common/error_number.h"
 #include "common/run.h"
+#include "common/step.h"
 #include "platform/platform.h"
 
 // Run supervision: the frame around the conversion run. Every way out of a
@@ -15,6 +18,13 @@ struct ProcessEnd {
   // The end signal that ended the run, 0 for none; the caller ends the process
   // by it, so that the parent sees how it ended.
   int end_signal = 0;
+  // Each run failure whose report was written, in order: what a caller that
+  // runs the system in one process tells its user without reading the report.
+  struct Reported {
+    ErrorNumber error;
+    Step step;
+  };
+  std::vector<Reported> failures;
 };
 
 // The whole life of the process on `platform`: the start-up checks, then

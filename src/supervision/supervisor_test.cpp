@@ -110,6 +110,7 @@ TEST(Supervise, TheNormalEndWritesNothingAndAwaitsNoKey) {
     EXPECT_TRUE(run.saved_break_checking);
   });
   EXPECT_EQ(end.end_signal, 0);
+  EXPECT_TRUE(end.failures.empty());
   EXPECT_TRUE(world.body_ran);
   EXPECT_EQ(world.screen(2), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(world.sim.console.cursor(), (Position{1, 1}));
@@ -138,8 +139,12 @@ TEST(Supervise, ARunFailureWritesItsReportToRedirectedOutput) {
   for (const Case& c : cases) {
     World world;
     world.redirect(StandardStream::output);
-    world.supervise([&](auto&) { raise_run_failure(static_cast<ErrorNumber>(c.error), c.step); });
+    const ProcessEnd end = world.supervise(
+        [&](auto&) { raise_run_failure(static_cast<ErrorNumber>(c.error), c.step); });
     EXPECT_EQ(world.sim.process.standard_output(), report(c.message, c.step)) << c.error;
+    ASSERT_EQ(end.failures.size(), 1u) << c.error;
+    EXPECT_EQ(static_cast<int>(end.failures[0].error), c.error);
+    EXPECT_EQ(end.failures[0].step, c.step);
     EXPECT_FALSE(world.paused()) << c.error;
     world.expect_system_as_found();
   }
@@ -333,11 +338,14 @@ TEST(Supervise, ASecondFailureWhileClosingWritesASecondReport) {
     // The first write cuts the file; the second hands over the first block.
     const Fault not_ready = Fault::critical(dos::Critical::not_ready);
     world.sim.files.fail(Op::write, 2, not_ready, true);
-    world.supervise([&](auto& run) {
+    const ProcessEnd end = world.supervise([&](auto& run) {
       open_ki2(run);
       world.sim.files.fail(Op::close, 1, not_ready, true);
       write_lines(run, 40);
     });
+    ASSERT_EQ(end.failures.size(), 2u);
+    EXPECT_EQ(end.failures[0].step, Step::write_move_line);
+    EXPECT_EQ(end.failures[1].step, Step::close_open_channels);
     const std::string first = report(kNotReady, Step::write_move_line);
     const std::string second = report(kNotReady, Step::close_open_channels);
     if (console) {

@@ -37,22 +37,12 @@ namespace {
 
 using sashirok::posix::host_path;
 
-// Messages, in Shift-JIS.
-constexpr std::string_view kFileNotFound =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9"
-    "\x82\xF1";  // ファイルが見つかりません
-constexpr std::string_view kBadCommand =
-    "\x83\x52\x83\x7D\x83\x93\x83\x68\x82\xDC\x82\xBD\x82\xCD\x83\x74\x83\x40\x83\x43\x83\x8B"
-    "\x96\xBC\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7";  // コマンドまたはファイル名が違います
-constexpr std::string_view kAccessDenied =
-    "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5"
-    "\x82\xBD";  // アクセスが拒否されました
-constexpr std::string_view kParameterMissing =
-    "\x95\x4B\x97\x76\x82\xC8\x83\x70\x83\x89\x83\x81\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1";  // 必要なパラメータがありません
-constexpr std::string_view kUsage =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x46"
-    "command /C \x83\x52\x83\x7D\x83\x93\x83\x68";  // 使い方：command /C コマンド
+using sashirok::helpers::CommandMessage;
+constexpr std::string_view kFileNotFound = command_message(CommandMessage::file_not_found);
+constexpr std::string_view kBadCommand = command_message(CommandMessage::bad_command);
+constexpr std::string_view kAccessDenied = command_message(CommandMessage::access_denied);
+constexpr std::string_view kParameterMissing = command_message(CommandMessage::parameter_missing);
+constexpr std::string_view kUsage = command_message(CommandMessage::usage);
 
 constexpr std::string_view kHelp =
     "\x8E\x67\x82\xA2\x95\xFB\x81\x46"

@@ -20,6 +20,8 @@
 namespace sashirok::fumenout {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 struct ProgramRun {
@@ -172,7 +174,7 @@ TEST_F(ProgramTest, TellsWhatIsWrongInJapaneseAndLeavesNoListing) {
 // no byte of it can steer the terminal, and a NUL does not cut the message.
 TEST_F(ProgramTest, QuotesWhatCameFromOutsideEscaped) {
   std::ofstream(directory_ / "g.csa", std::ios::binary)
-      << std::string("PI\r\n+\r\n+7776FU\033]0;OWNED\007\0rest\r\n", 30);
+      << "PI\r\n+\r\n+7776FU\033]0;OWNED\007\0rest\r\n"s;
   const ProgramRun line = run_program(directory_, {"g"});
   EXPECT_EQ(line.status, 1);
   EXPECT_EQ(line.errors, "fumenout: 棋譜の誤り: " + (directory_ / "g.csa").string() +

@@ -140,9 +140,27 @@ std::optional<std::string> MemoryFileServices::contents(std::string_view path) c
   return it->second->bytes;
 }
 
+bool MemoryFileServices::is_read_only(std::string_view path) const {
+  auto it = entries_.find(path);
+  return it != entries_.end() && it->second && it->second->read_only;
+}
+
 bool MemoryFileServices::exists(std::string_view path) const {
   Lookup found = look_up(path);
   return found == Lookup::file || found == Lookup::directory;
+}
+
+std::vector<std::string> MemoryFileServices::entry_names(std::string_view path) const {
+  std::vector<std::string> names;
+  if (look_up(path) != Lookup::directory) return names;
+  std::string inside(path);
+  if (inside.back() != '\\') inside += '\\';
+  for (auto it = entries_.lower_bound(inside); it != entries_.end() && it->first.starts_with(inside);
+       ++it) {
+    const std::string_view name = std::string_view(it->first).substr(inside.size());
+    if (name.find('\\') == std::string_view::npos) names.emplace_back(name);
+  }
+  return names;
 }
 
 void MemoryFileServices::remove(std::string_view path) {

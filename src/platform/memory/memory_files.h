@@ -64,7 +64,11 @@ class MemoryFileServices final : public platform::FileServices {
   // so handles open on it see the new bytes.
   void put_file(std::string_view path, std::string contents, bool read_only = false);
   std::optional<std::string> contents(std::string_view path) const;  // nothing when no such file
+  bool is_read_only(std::string_view path) const;                    // a file with that attribute
   bool exists(std::string_view path) const;                          // file or directory
+  // The names of the entries right inside directory `path`, files and
+  // directories, in byte order; none for a path that is no directory.
+  std::vector<std::string> entry_names(std::string_view path) const;
   // A file, or a directory with all it holds; nothing when missing. Handles
   // open on a removed file keep working on its bytes.
   void remove(std::string_view path);

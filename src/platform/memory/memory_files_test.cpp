@@ -55,6 +55,13 @@ TEST(MemoryFileServices, WorldRoundTrip) {
   EXPECT_EQ(files.open_handles(), 0);
   EXPECT_EQ(files.contents("C:\\G123.KI2"), "ki2\r\n");
 
+  files.put_file("A:\\REC\\SUB\\DEEP.TXT", "");
+  files.put_file("A:\\REC\\A.KIF", "");
+  EXPECT_EQ(files.entry_names("A:\\REC"), (std::vector<std::string>{"A.KIF", "G123.TXT", "SUB"}));
+  EXPECT_EQ(files.entry_names("A:\\"), std::vector<std::string>{"REC"});
+  EXPECT_TRUE(files.entry_names("A:\\REC\\A.KIF").empty());
+  EXPECT_TRUE(files.entry_names("A:\\NONE").empty());
+
   files.remove("A:\\REC");
   EXPECT_FALSE(files.exists("A:\\REC\\G123.TXT"));
   EXPECT_TRUE(files.exists("A:\\"));
