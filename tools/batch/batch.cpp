@@ -237,7 +237,7 @@ class Batch {
         ++failed_;
         reporter_.say(said(
             nothing->path + ": " +
-            fill(platform::text_for_count("no record converted: the record is in a subdirectory; "
+            fill(platform::text_for_count("no record converted: its %s record is in a subdirectory; "
                                 "give -r to take the records of subdirectories too",
                                 "no record converted: the %s records are in subdirectories; "
                                 "give -r to take the records of subdirectories too",

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   if (!options) {
     // `error` shows what was typed escaped already.
     write_standard_error(std::string(kProgram) + ": " + error + "\n" +
-                         sashirok::platform::fill(text("Try '%s --help' for more information.\n"),
-                                                  {kProgram}));
+                         sashirok::platform::fill(text("Try '%s' for more information.\n"),
+                                                  {std::string(kProgram) + " --help"}));
     return kUsageError;
   }
   if (options->help || options->version) {

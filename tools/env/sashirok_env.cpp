@@ -255,11 +255,11 @@ int init_command(const std::vector<std::string_view>& words) {
     return kWarned;
   }
   if (const std::string why = why_no_world_there(directory); !why.empty()) {
-    write_standard_error(std::string(kProgram) + ": " + shown + ": " + why + "\n");
+    write_standard_error(std::string(kProgram) + ": " + shown + " " + why + "\n");
     return kWarned;
   }
   if (const std::string why = make_world(directory, *helpers); !why.empty()) {
-    write_standard_error(std::string(kProgram) + ": " + shown + ": " + why + "\n");
+    write_standard_error(std::string(kProgram) + ": " + shown + " " + why + "\n");
     return kWarned;
   }
   const SettingsReport report = check_settings(directory + "/sashirok.env");

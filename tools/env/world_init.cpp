@@ -46,7 +46,12 @@ bool is_program(const std::string& path) {
 }
 
 std::string because(std::string_view what, int error) {
-  return platform::shown_utf8(std::string(what)) + ": " + platform::error_text(error);
+  return std::string(what) + ": " + platform::error_text(error);
+}
+
+// Why an entry of the world could not be made.
+std::string not_made(std::string_view entry, int error) {
+  return fill(text("cannot be made a world: %s"), {because(entry, error)});
 }
 
 // Whether `path` is a directory with nothing in it.
@@ -144,7 +149,7 @@ std::string why_no_world_there(const std::string& directory) {
     const std::string name = part.string();
     if (name.empty()) continue;
     if (platform::dos_component(posix::utf8_to_sjis(name).value_or(name))) continue;
-    return fill(text("sashirok cannot run there: the component %1$s of %2$s has no 8.3 form; "
+    return fill(text("is no place for sashirok: the component %1$s of %2$s has no 8.3 form; "
                      "make the world where every directory on the way has one, such as "
                      "~/shogi"),
                 {"\"" + platform::shown_utf8(name) + "\"",
@@ -170,7 +175,7 @@ std::string make_world(const std::string& named, const std::string& helpers) {
     std::error_code error;
     const fs::path parent = fs::path(directory).parent_path();
     if (!parent.empty()) fs::create_directories(parent, error);
-    if (error) return because(parent.string(), error.value());
+    if (error) return not_made(platform::shown_utf8(parent.string()), error.value());
     if (::mkdir(directory.c_str(), 0777) != 0) return because(text("cannot be made"), errno);
     made.top(directory);
   }
@@ -180,23 +185,23 @@ std::string make_world(const std::string& named, const std::string& helpers) {
   if (world < 0) return because(text("cannot be opened"), errno);
 
   if (::symlinkat(helpers.c_str(), world, kWorldHelpers) != 0)
-    return because(kWorldHelpers, errno);
+    return not_made(kWorldHelpers, errno);
   made.entry(world, kWorldHelpers, false);
   for (const char* name : {kWorldRecords, kWorldKi2}) {
-    if (::mkdirat(world, name, 0777) != 0) return because(name, errno);
+    if (::mkdirat(world, name, 0777) != 0) return not_made(name, errno);
     made.entry(world, name, true);
   }
   const int records = made.descriptor(::openat(world, kWorldRecords, kDirectory));
-  if (records < 0) return because(kWorldRecords, errno);
+  if (records < 0) return not_made(kWorldRecords, errno);
   for (const ExampleRecord& record : example_records()) {
     const std::string name(record.name);
     if (const int error = write_new_file(records, name, record.bytes, made); error != 0)
-      return because(std::string(kWorldRecords) + "/" + name, error);
+      return not_made(std::string(kWorldRecords) + "/" + name, error);
   }
   const std::string settings = settings_file_bytes(
       std::string(kWorldHelpers) + "/", std::string(kWorldRecords) + "/", std::string(kWorldKi2) + "/");
   if (const int error = write_new_file(world, kSettingsFile, settings, made); error != 0)
-    return because(kSettingsFile, error);
+    return not_made(kSettingsFile, error);
   made.keep();
   return std::string();
 }

@@ -39,7 +39,8 @@ std::optional<std::string> host_tool_directory(const std::string& own_directory)
 std::string make_world(const std::string& directory, const std::string& helpers);
 
 // Why sashirok cannot run in `directory` (whose path, once made, needs an
-// 8.3 form in every component): empty when it can.
+// 8.3 form in every component), as a phrase to follow its name: empty when
+// it can.
 std::string why_no_world_there(const std::string& directory);
 
 }  // namespace sashirok::settings_tool
