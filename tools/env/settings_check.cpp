@@ -421,6 +421,9 @@ SettingsReport check_settings(const std::string& path) {
     run.channels.close_channels({kChannel}, Step::close_settings);
   } catch (const RunFailure& failure) {
     report.failure = fill(text("sashirok cannot read it: %s"), {shown(message_of(failure.error()))});
+    // Where names relative to the working directory cannot be formed, why.
+    if (failure.error() == ErrorNumber::device_unavailable)
+      report.failure += "; " + why_no_working_directory();
     return report;
   }
   report.readable = true;
