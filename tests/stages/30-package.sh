@@ -16,6 +16,8 @@ deb=$(ls "$build"/sashirok_*.deb)
 sources=$(tar -tzf "$build"/sashirok-*.tar.gz)
 grep -qx 'sashirok-[0-9_]*/CMakeLists.txt' <<<"$sources" \
   || { echo "FAIL: the source archive has no CMakeLists.txt at its top" >&2; exit 1; }
+dpkg-deb -c "$deb" | grep -q '/usr/share/locale/ja/LC_MESSAGES/sashirok\.mo$' \
+  || { echo "FAIL: the package has no Japanese message catalogue" >&2; exit 1; }
 echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
 
 # The source archive alone builds the programs and converts the example.
