@@ -117,9 +117,8 @@ TEST(SashirokFrontDoor, AnswersHelpAndVersionAloneAndOpensNoFileOfTheWorld) {
 
   // Any other command line is ignored, as it always was: the run goes on
   // and, with no settings file here, reports 53.
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--help", "x"}, {"--hel"}, {"-h"},
-                                             {"--version", "--help"}, {"x"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--help", "x"}, {"--hel"}, {"-h"}, {"--version", "--help"}, {"x"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     outcome = world.run(SASHIROK_PROGRAM, arguments, "game1\n", kEnglish);
     EXPECT_EQ(outcome.exit_status, 0);
@@ -197,7 +196,10 @@ TEST(FrontDoors, HelpKeepsWithinEightyColumnsInEveryLanguage) {
       {BATCH_PROGRAM, {"--help"}, "Usage: sashirok-batch ", "使い方: sashirok-batch "},
       {ENV_PROGRAM, {"--help"}, "Usage: sashirok-env init DIR\n", "使い方: sashirok-env init"},
       {ENV_PROGRAM, {"init", "--help"}, "Usage: sashirok-env init DIR\nMake", "使い方: "},
-      {ENV_PROGRAM, {"write", "--help"}, "Usage: sashirok-env write ", "使い方: sashirok-env write"},
+      {ENV_PROGRAM,
+       {"write", "--help"},
+       "Usage: sashirok-env write ",
+       "使い方: sashirok-env write"},
       {ENV_PROGRAM, {"check", "-h"}, "Usage: sashirok-env check ", "使い方: sashirok-env check"},
   };
   for (const auto& help : helps) {
@@ -288,9 +290,14 @@ TEST_F(JapaneseLocales, TheProgramsSpeakTheUsersLanguageInItsCharacterSet) {
        {"--jobs=0", "x"},
        2,
        "",
-       "sashirok-batch: オプション '--jobs' には 1 から 1024 までの数が必要です ('0' は使えません)\n"
+       "sashirok-batch: オプション '--jobs' には 1 から 1024 までの数が必要です ('0' "
+       "は使えません)\n"
        "詳しくは 'sashirok-batch --help' を実行してください。\n"},
-      {ENV_PROGRAM, {"check"}, 1, "  1 行目: \"QZSYSTEMDIR：sys/\"\n    システムディレクトリを", ""},
+      {ENV_PROGRAM,
+       {"check"},
+       1,
+       "  1 行目: \"QZSYSTEMDIR：sys/\"\n    システムディレクトリを",
+       ""},
       {ENV_PROGRAM,
        {"check", "nosuch.env"},
        1,

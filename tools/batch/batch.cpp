@@ -235,14 +235,14 @@ class Batch {
       // convert.
       if (nothing->below > 0) {
         ++failed_;
-        reporter_.say(said(
-            nothing->path + ": " +
-            fill(platform::text_for_count("no record converted: its %s record is in a subdirectory; "
-                                "give -r to take the records of subdirectories too",
-                                "no record converted: the %s records are in subdirectories; "
-                                "give -r to take the records of subdirectories too",
-                                nothing->below),
-                 {std::to_string(nothing->below)})));
+        reporter_.say(said(nothing->path + ": " +
+                           fill(platform::text_for_count(
+                                    "no record converted: its %s record is in a subdirectory; "
+                                    "give -r to take the records of subdirectories too",
+                                    "no record converted: the %s records are in subdirectories; "
+                                    "give -r to take the records of subdirectories too",
+                                    nothing->below),
+                                {std::to_string(nothing->below)})));
       } else if (!options_.quiet) {
         reporter_.say(said(nothing->path + ": " + text("no record found (.kif .kifu .csa)")));
       }
@@ -279,7 +279,8 @@ class Batch {
       return false;
     }
     if (options_.verbose && place_->parent() != world_place_candidates().front())
-      reporter_.say(said(fill(text("temporary worlds under %1$s (%2$s)"), {place_->parent(), why})));
+      reporter_.say(
+          said(fill(text("temporary worlds under %1$s (%2$s)"), {place_->parent(), why})));
     return true;
   }
 
@@ -453,9 +454,9 @@ class Batch {
 
   void summary() {
     if (options_.quiet) return;
-    reporter_.say(fill(text("sashirok-batch: %1$s converted, %2$s failed, %3$s skipped\n"),
-                       {std::to_string(converted_), std::to_string(failed_),
-                        std::to_string(skipped_)}));
+    reporter_.say(
+        fill(text("sashirok-batch: %1$s converted, %2$s failed, %3$s skipped\n"),
+             {std::to_string(converted_), std::to_string(failed_), std::to_string(skipped_)}));
   }
 
   static std::string read_file(const std::string& path) {

@@ -586,7 +586,8 @@ TEST_F(BatchProgram, CommandLine) {
       {{}, 2, "no record or directory given"},
       {{"-j", "0", "x"}, 2, "'-j' needs a number"},
       {{"--jobs=many", "x"}, 2, "'--jobs' needs a number"},
-      {{"-o"}, 2,
+      {{"-o"},
+       2,
        "sashirok-batch: option requires an argument -- 'o'\n"
        "Try 'sashirok-batch --help' for more information.\n"},
       {{"--bogus", "x"}, 2, "unrecognized option '--bogus'"},
@@ -604,7 +605,8 @@ TEST_F(BatchProgram, CommandLine) {
   EXPECT_NE(read_file(root_ / "stdout").find("Usage: sashirok-batch [OPTION]... PATH..."),
             std::string::npos);
   EXPECT_EQ(batch({"--vers"}).status, 0);
-  EXPECT_EQ(read_file(root_ / "stdout"), platform::version_text("sashirok-batch", SASHIROK_VERSION));
+  EXPECT_EQ(read_file(root_ / "stdout"),
+            platform::version_text("sashirok-batch", SASHIROK_VERSION));
   // A prefix of a long option, options after the paths, and "--" before a
   // path that starts with '-'.
   write_file(root_ / "-g.kif", read_file(kGame1));
@@ -630,8 +632,8 @@ TEST_F(BatchProgram, ARecordInAnotherCharacterSetSaysSoAndHowToConvertIt) {
     // The character set first, then what fumenout found, then the report.
     const std::string first = "sashirok-batch: " + record + ": the record seems to be in " + set +
                               ", which is neither Shift-JIS nor UTF-8: convert it first, with "
-                              "'iconv -f " + set + " -t UTF-8' or 'nkf -s'\n  棋譜の誤り: " +
-                              record + ":";
+                              "'iconv -f " +
+                              set + " -t UTF-8' or 'nkf -s'\n  棋譜の誤り: " + record + ":";
     const std::size_t at = said.find(first);
     ASSERT_NE(at, std::string::npos) << said;
     const std::size_t third = said.find('\n', said.find('\n', at) + 1) + 1;

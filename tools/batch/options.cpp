@@ -17,10 +17,10 @@ using platform::text;
 enum Id { kOutput, kRecursive, kForce, kJobs, kTimeout, kQuiet, kVerbose, kHelp, kVersion };
 
 const std::vector<posix::OptionSpec> kSpecs = {
-    {"output", 'o', true, kOutput},     {"recursive", 'r', false, kRecursive},
-    {"force", 'f', false, kForce},      {"jobs", 'j', true, kJobs},
-    {"timeout", 0, true, kTimeout},     {"quiet", 'q', false, kQuiet},
-    {"verbose", 'v', false, kVerbose},  {"help", 'h', false, kHelp},
+    {"output", 'o', true, kOutput},    {"recursive", 'r', false, kRecursive},
+    {"force", 'f', false, kForce},     {"jobs", 'j', true, kJobs},
+    {"timeout", 0, true, kTimeout},    {"quiet", 'q', false, kQuiet},
+    {"verbose", 'v', false, kVerbose}, {"help", 'h', false, kHelp},
     {"version", 0, false, kVersion},
 };
 
@@ -103,23 +103,26 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
 
 std::string help_text(unsigned processors) {
   return std::string(text("Usage: sashirok-batch [OPTION]... PATH...\n")) +
-         text("Convert shogi game records (CSA .csa, KIF .kif, KIFU .kifu) into KI2 records.\n"
-              "Each record is converted by a run of sashirok, with the bundled command and\n"
-              "fumenout, in a private temporary world, so the KI2 record holds exactly the\n"
-              "bytes sashirok writes for it (Shift-JIS, CR LF).\n") +
+         text(
+             "Convert shogi game records (CSA .csa, KIF .kif, KIFU .kifu) into KI2 records.\n"
+             "Each record is converted by a run of sashirok, with the bundled command and\n"
+             "fumenout, in a private temporary world, so the KI2 record holds exactly the\n"
+             "bytes sashirok writes for it (Shift-JIS, CR LF).\n") +
          "\n" +
-         text("Each PATH is a record, or a directory whose records are converted. Names may\n"
-              "be long and hold blanks, dots and Japanese, in any case. The KI2 record is\n"
-              "written beside its record under the same stem (game.kif gives game.ki2).\n"
-              "An existing KI2 record is never replaced without -f, and a KI2 record\n"
-              "appears whole or not at all.\n") +
+         text(
+             "Each PATH is a record, or a directory whose records are converted. Names may\n"
+             "be long and hold blanks, dots and Japanese, in any case. The KI2 record is\n"
+             "written beside its record under the same stem (game.kif gives game.ki2).\n"
+             "An existing KI2 record is never replaced without -f, and a KI2 record\n"
+             "appears whole or not at all.\n") +
          "\n" + text("Options:\n") +
-         text("  -o, --output=DIR   write the KI2 records into DIR (made when missing); a\n"
-              "                     record found under a directory PATH keeps its path\n"
-              "                     relative to that PATH, one named as a file goes\n"
-              "                     straight into DIR\n"
-              "  -r, --recursive    take the records of subdirectories too\n"
-              "  -f, --force        replace existing KI2 records (else they are skipped)\n") +
+         text(
+             "  -o, --output=DIR   write the KI2 records into DIR (made when missing); a\n"
+             "                     record found under a directory PATH keeps its path\n"
+             "                     relative to that PATH, one named as a file goes\n"
+             "                     straight into DIR\n"
+             "  -r, --recursive    take the records of subdirectories too\n"
+             "  -f, --force        replace existing KI2 records (else they are skipped)\n") +
          fill(text("  -j, --jobs=N       run N conversions at a time (1 to %1$s; default: one\n"
                    "                     per processor, here %2$s)\n"),
               {std::to_string(kMaxJobs), std::to_string(processors)}) +
@@ -127,37 +130,43 @@ std::string help_text(unsigned processors) {
                    "                     stop a record's conversion after SECONDS seconds and\n"
                    "                     count the record as failed (default: %s; 0: no limit)\n"),
               {std::to_string(kDefaultTimeout_s)}) +
-         text("  -q, --quiet        show only the records that failed\n"
-              "  -v, --verbose      show a line for every record\n"
-              "  -h, --help         show this help and exit\n"
-              "      --version      show the version and exit\n") +
-         text("A long option may be shortened to a prefix that is its alone (--verb);\n"
-              "\"--\" ends the options.\n") +
+         text(
+             "  -q, --quiet        show only the records that failed\n"
+             "  -v, --verbose      show a line for every record\n"
+             "  -h, --help         show this help and exit\n"
+             "      --version      show the version and exit\n") +
+         text(
+             "A long option may be shortened to a prefix that is its alone (--verb);\n"
+             "\"--\" ends the options.\n") +
          "\n" +
-         text("On standard error: while it is a terminal, a progress line (records done of\n"
-              "all, rate, time left; with TERM dumb or unset, a plain line now and then);\n"
-              "each record that fails, its cause first (fumenout's message: file, line,\n"
-              "what is wrong), then sashirok's report and error number; a summary at the\n"
-              "end (converted, failed, skipped). Messages are in the language and the\n"
-              "character set of the locale.\n") +
+         text(
+             "On standard error: while it is a terminal, a progress line (records done of\n"
+             "all, rate, time left; with TERM dumb or unset, a plain line now and then);\n"
+             "each record that fails, its cause first (fumenout's message: file, line,\n"
+             "what is wrong), then sashirok's report and error number; a summary at the\n"
+             "end (converted, failed, skipped). Messages are in the language and the\n"
+             "character set of the locale.\n") +
          "\n" +
-         text("Exit status:\n"
-              "  0  every record converted or skipped, or no record found at all\n"
-              "  1  one record or more failed (the others are converted all the same), or\n"
-              "     a directory holds records only in subdirectories and -r was not given\n"
-              "  2  the command line is wrong, or standard output could not be written\n"
-              "On SIGINT, SIGTERM, SIGHUP or SIGQUIT the batch stops its conversions,\n"
-              "removes its temporary files and ends by that signal; the KI2 records\n"
-              "already in place stay.\n") +
+         text(
+             "Exit status:\n"
+             "  0  every record converted or skipped, or no record found at all\n"
+             "  1  one record or more failed (the others are converted all the same), or\n"
+             "     a directory holds records only in subdirectories and -r was not given\n"
+             "  2  the command line is wrong, or standard output could not be written\n"
+             "On SIGINT, SIGTERM, SIGHUP or SIGQUIT the batch stops its conversions,\n"
+             "removes its temporary files and ends by that signal; the KI2 records\n"
+             "already in place stay.\n") +
          "\n" +
-         text("Environment:\n"
-              "  TMPDIR  where the temporary worlds are made. Every component of its path\n"
-              "          needs an 8.3 form and the path must stay short; when it does not\n"
-              "          qualify, /tmp and then /var/tmp are used.\n") +
+         text(
+             "Environment:\n"
+             "  TMPDIR  where the temporary worlds are made. Every component of its path\n"
+             "          needs an 8.3 form and the path must stay short; when it does not\n"
+             "          qualify, /tmp and then /var/tmp are used.\n") +
          "\n" +
-         text("sashirok-batch finds sashirok in its own directory or ../bin, and command\n"
-              "and fumenout in its own directory or ../libexec/sashirok.\n"
-              "The manual: man sashirok-batch\n");
+         text(
+             "sashirok-batch finds sashirok in its own directory or ../bin, and command\n"
+             "and fumenout in its own directory or ../libexec/sashirok.\n"
+             "The manual: man sashirok-batch\n");
 }
 
 }  // namespace sashirok::batch

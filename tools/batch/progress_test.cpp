@@ -60,9 +60,9 @@ TEST(Reporter, RewritesItsLineWhereTheTerminalKnowsHowElsePrintsPlainLines) {
     end = plain.find('\n', at);
     lines.push_back(plain.substr(at, end - at).substr(0, 27));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"sashirok-batch: 1/3 records",
-                                             "sashirok-batch: a.kif: fail",
-                                             "sashirok-batch: 2/3 records"}))
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"sashirok-batch: 1/3 records", "sashirok-batch: a.kif: fail",
+                                      "sashirok-batch: 2/3 records"}))
       << plain;
   EXPECT_EQ(plain.find_first_of("\r\x1B"), std::string::npos) << plain;
   const std::string rewritten = run(Reporter::Progress::rewritten);

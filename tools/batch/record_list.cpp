@@ -98,10 +98,9 @@ std::uint64_t key_of(const fs::path& output) {
 
 std::uint64_t file_of(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0
-             ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
-                   static_cast<std::uint64_t>(info.st_dev)
-             : hash_of(path);
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
+                                                static_cast<std::uint64_t>(info.st_dev)
+                                          : hash_of(path);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ Reporter::Progress Reporter::progress_for(const char* term) {
 }
 
 Reporter::Reporter(bool progress, std::size_t total)
-    : Reporter(progress ? progress_for(std::getenv("TERM")) : Progress::none, total,
-               STDERR_FILENO, kPlainInterval) {}
+    : Reporter(progress ? progress_for(std::getenv("TERM")) : Progress::none, total, STDERR_FILENO,
+               kPlainInterval) {}
 
 Reporter::Reporter(Progress progress, std::size_t total, int fd,
                    std::chrono::steady_clock::duration plain_interval)

@@ -159,10 +159,9 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 
   if (WIFSIGNALED(wait_status)) {
-    verdict.reasons.push_back(
-        platform::fill(platform::text("sashirok ended by signal %1$s (%2$s)"),
-                       {std::to_string(WTERMSIG(wait_status)),
-                        platform::signal_text(WTERMSIG(wait_status))}));
+    verdict.reasons.push_back(platform::fill(
+        platform::text("sashirok ended by signal %1$s (%2$s)"),
+        {std::to_string(WTERMSIG(wait_status)), platform::signal_text(WTERMSIG(wait_status))}));
   } else if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127) {
     verdict.reasons.push_back(platform::text("sashirok could not be started"));
   } else if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {

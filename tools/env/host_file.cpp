@@ -82,9 +82,9 @@ bool blocking_again(int fd) {
 }  // namespace
 
 std::string too_large_to_read() {
-  return platform::fill(text("is too large: a settings file holds at most %1$s MiB (%2$s bytes)"),
-                        {std::to_string(kMaxSettingsFileSize >> 20),
-                         std::to_string(kMaxSettingsFileSize)});
+  return platform::fill(
+      text("is too large: a settings file holds at most %1$s MiB (%2$s bytes)"),
+      {std::to_string(kMaxSettingsFileSize >> 20), std::to_string(kMaxSettingsFileSize)});
 }
 
 FileBytes read_settings_file(const std::string& path) {

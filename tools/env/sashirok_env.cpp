@@ -45,79 +45,87 @@ enum Id { kHelp, kVersion, kForce, kFile };
 const posix::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
 
 std::string usage() {
-  return text("Usage: sashirok-env init DIR\n"
-              "  or:  sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
-              "  or:  sashirok-env check [FILE]\n"
-              "  or:  sashirok-env --help | --version\n");
+  return text(
+      "Usage: sashirok-env init DIR\n"
+      "  or:  sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
+      "  or:  sashirok-env check [FILE]\n"
+      "  or:  sashirok-env --help | --version\n");
 }
 
 std::string help() {
   return usage() +
          text("Make a world for sashirok, and write and check its settings file sashirok.env.\n") +
          "\n" +
-         text("  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
-              "              records/ with the example records, ki2/ for the KI2 records,\n"
-              "              and bin, a link to the directory of the host tool fumenout,\n"
-              "              whatever the install prefix\n"
-              "  write SYSDIR RECDIR KI2DIR\n"
-              "              write sashirok.env in the working directory (Shift-JIS, CR LF,\n"
-              "              each directory in bytes 14-43 of its line), then check it\n"
-              "  check [FILE]\n"
-              "              read FILE (sashirok.env by default) as sashirok reads it, show\n"
-              "              what each line sets and warn about what would not work\n") +
+         text(
+             "  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
+             "              records/ with the example records, ki2/ for the KI2 records,\n"
+             "              and bin, a link to the directory of the host tool fumenout,\n"
+             "              whatever the install prefix\n"
+             "  write SYSDIR RECDIR KI2DIR\n"
+             "              write sashirok.env in the working directory (Shift-JIS, CR LF,\n"
+             "              each directory in bytes 14-43 of its line), then check it\n"
+             "  check [FILE]\n"
+             "              read FILE (sashirok.env by default) as sashirok reads it, show\n"
+             "              what each line sets and warn about what would not work\n") +
          "\n" +
-         text("  -h, --help     show this help, or with a command its own, and exit\n"
-              "      --version  show the version and exit\n"
-              "A long option may be shortened to a prefix that is its alone; \"--\" ends\n"
-              "the options.\n") +
+         text(
+             "  -h, --help     show this help, or with a command its own, and exit\n"
+             "      --version  show the version and exit\n"
+             "A long option may be shortened to a prefix that is its alone; \"--\" ends\n"
+             "the options.\n") +
          "\n" +
-         text("Results (a check's report, what init made) go to standard output, problems\n"
-              "to standard error.\n"
-              "Exit status: 0 done (check: without a warning), 1 warnings or nothing made\n"
-              "or written, 2 wrong use or standard output not written.\n"
-              "The manual: man sashirok-env\n");
+         text(
+             "Results (a check's report, what init made) go to standard output, problems\n"
+             "to standard error.\n"
+             "Exit status: 0 done (check: without a warning), 1 warnings or nothing made\n"
+             "or written, 2 wrong use or standard output not written.\n"
+             "The manual: man sashirok-env\n");
 }
 
 std::string init_help() {
-  return std::string(text("Usage: sashirok-env init DIR\n"
-              "Make a ready world for sashirok in DIR, which must be new or empty:\n"
-              "  DIR/sashirok.env  the settings file: the system directory bin/, the\n"
-              "                    records in records/, the KI2 records in ki2/\n"
-              "  DIR/bin           a link to the directory of the host tool fumenout, so\n"
-              "                    that the settings reach it whatever the install prefix\n"
-              "  DIR/records/      the example records game1.kif and game2.csa\n"
-              "  DIR/ki2/          where the KI2 records go\n"
-              "Every component of the path of DIR needs an 8.3 form (none may start with a\n"
-              "dot), as for any directory that sashirok runs in. Nothing is made through a\n"
-              "symbolic link, and nothing that exists is replaced. The world is then\n"
-              "checked as 'sashirok-env check' checks it.\n")) +
+  return std::string(
+             text("Usage: sashirok-env init DIR\n"
+                  "Make a ready world for sashirok in DIR, which must be new or empty:\n"
+                  "  DIR/sashirok.env  the settings file: the system directory bin/, the\n"
+                  "                    records in records/, the KI2 records in ki2/\n"
+                  "  DIR/bin           a link to the directory of the host tool fumenout, so\n"
+                  "                    that the settings reach it whatever the install prefix\n"
+                  "  DIR/records/      the example records game1.kif and game2.csa\n"
+                  "  DIR/ki2/          where the KI2 records go\n"
+                  "Every component of the path of DIR needs an 8.3 form (none may start with a\n"
+                  "dot), as for any directory that sashirok runs in. Nothing is made through a\n"
+                  "symbolic link, and nothing that exists is replaced. The world is then\n"
+                  "checked as 'sashirok-env check' checks it.\n")) +
          "\n" + text("  -h, --help  show this help and exit\n");
 }
 
 std::string write_help() {
-  return std::string(text("Usage: sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
-              "Write sashirok.env in the working directory: SYSDIR is where fumenout is,\n"
-              "RECDIR where the game records are, KI2DIR where the KI2 records go. Each is\n"
-              "taken in the character set of the locale and written in Shift-JIS from\n"
-              "byte 14 of its key's line, a final / added where it has none; it must fit\n"
-              "the 30 bytes. The file is then checked as 'sashirok-env check' checks it.\n")) +
+  return std::string(
+             text("Usage: sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
+                  "Write sashirok.env in the working directory: SYSDIR is where fumenout is,\n"
+                  "RECDIR where the game records are, KI2DIR where the KI2 records go. Each is\n"
+                  "taken in the character set of the locale and written in Shift-JIS from\n"
+                  "byte 14 of its key's line, a final / added where it has none; it must fit\n"
+                  "the 30 bytes. The file is then checked as 'sashirok-env check' checks it.\n")) +
          "\n" +
-         text("  -f, --force      replace an existing file (a regular file only: never\n"
-              "                   through a link, never a directory, a FIFO or a device)\n"
-              "      --file=FILE  write FILE instead\n"
-              "  -h, --help       show this help and exit\n");
+         text(
+             "  -f, --force      replace an existing file (a regular file only: never\n"
+             "                   through a link, never a directory, a FIFO or a device)\n"
+             "      --file=FILE  write FILE instead\n"
+             "  -h, --help       show this help and exit\n");
 }
 
 std::string check_help() {
-  return std::string(text("Usage: sashirok-env check [FILE]\n"
-              "Read FILE (sashirok.env in the working directory by default) as sashirok\n"
-              "reads it, in its own directory, where sashirok would run with it; show what\n"
-              "each line sets and where each directory is, and warn about what would not\n"
-              "work: LF line ends, UTF-8, a key not at byte 1, a directory cut at byte 43,\n"
-              "a remark inside bytes 14-43, a directory that is missing, has no final\n"
-              "separator or cannot be reached (with the reason), a system directory\n"
-              "without fumenout. The report goes to standard output; a file that cannot\n"
-              "be read is told of on standard error.\n")) +
+  return std::string(
+             text("Usage: sashirok-env check [FILE]\n"
+                  "Read FILE (sashirok.env in the working directory by default) as sashirok\n"
+                  "reads it, in its own directory, where sashirok would run with it; show what\n"
+                  "each line sets and where each directory is, and warn about what would not\n"
+                  "work: LF line ends, UTF-8, a key not at byte 1, a directory cut at byte 43,\n"
+                  "a remark inside bytes 14-43, a directory that is missing, has no final\n"
+                  "separator or cannot be reached (with the reason), a system directory\n"
+                  "without fumenout. The report goes to standard output; a file that cannot\n"
+                  "be read is told of on standard error.\n")) +
          "\n" + text("  -h, --help  show this help and exit\n") + "\n" +
          text("Exit status: 0 no warning, 1 warnings or a file that cannot be read.\n");
 }
@@ -131,8 +139,10 @@ std::string shown_typed(std::string_view word) {
 // tells more.
 int wrong_use(const std::string& why, std::string_view command = "") {
   std::string message;
-  if (!why.empty()) message = std::string(kProgram) + ": " + why + "\n";
-  else message = usage();
+  if (!why.empty())
+    message = std::string(kProgram) + ": " + why + "\n";
+  else
+    message = usage();
   const std::string help_command =
       std::string(kProgram) + (command.empty() ? "" : " ") + std::string(command) + " --help";
   write_standard_error(message + fill(text("Try '%s' for more information.\n"), {help_command}));
@@ -214,8 +224,8 @@ int write_command(const std::vector<std::string_view>& words) {
   const std::string failure =
       write_settings_file(path, settings_file_bytes(values[0], values[1], values[2]), force);
   if (!failure.empty()) {
-    write_standard_error(std::string(kProgram) + ": " + platform::shown_utf8(path) + " " +
-                         failure + "\n");
+    write_standard_error(std::string(kProgram) + ": " + platform::shown_utf8(path) + " " + failure +
+                         "\n");
     return kWarned;
   }
   return check(path);

@@ -19,8 +19,8 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/terminal_text.h"
-#include "platform/shift_jis.h"
 #include "platform/program_text.h"
+#include "platform/shift_jis.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
 
@@ -169,7 +169,9 @@ std::string no_form_reason(std::string_view component) {
   return text("it has a second dot, or a dot past its 8th byte");
 }
 
-std::string host_shown(const fs::path& path) { return "\"" + platform::shown_utf8(path.string()) + "\""; }
+std::string host_shown(const fs::path& path) {
+  return "\"" + platform::shown_utf8(path.string()) + "\"";
+}
 
 // Why names relative to the working directory cannot be used: the first
 // component of its path that has no 8.3 form.
@@ -181,11 +183,11 @@ std::string why_no_working_directory() {
     if (platform::dos_component(posix::utf8_to_sjis(name).value_or(name))) continue;
     return fill(text("the working directory %1$s has the component %2$s with no 8.3 form (%3$s), "
                      "so no name relative to it can be used (ERR=68)"),
-                {host_shown(here), "\"" + platform::shown_utf8(name) + "\"",
-                 no_form_reason(name)});
+                {host_shown(here), "\"" + platform::shown_utf8(name) + "\"", no_form_reason(name)});
   }
-  return text("the working directory has no 8.3 form that leads back to it, so no name relative "
-              "to it can be used (ERR=68)");
+  return text(
+      "the working directory has no 8.3 form that leads back to it, so no name relative "
+      "to it can be used (ERR=68)");
 }
 
 // The real reason that the old system forms no name for `probe`, the
@@ -259,8 +261,9 @@ void check_directory(DirectoryReport& directory, platform::FileServices& files) 
     case platform::NameStatus::bad_name: {
       std::string why = why_no_name(value, probe, files);
       if (is_system)
-        why += text("; 'sashirok-env init DIR' makes a world that reaches fumenout through a "
-                    "short link of its own, bin/");
+        why += text(
+            "; 'sashirok-env init DIR' makes a world that reaches fumenout through a "
+            "short link of its own, bin/");
       directory.warnings.push_back(why);
       return;
     }
@@ -318,8 +321,9 @@ bool same_entry(const std::string& one, const std::string& other) {
 
 void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) {
-    report.file_warnings.push_back(text("begins with a UTF-8 byte order mark: the first line "
-                                        "sets nothing; save the file in Shift-JIS"));
+    report.file_warnings.push_back(
+        text("begins with a UTF-8 byte order mark: the first line "
+             "sets nothing; save the file in Shift-JIS"));
   }
   for (const SettingsKey key : kKeys) {
     if (bytes.find(posix::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos) {
@@ -331,9 +335,10 @@ void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
        at = bytes.find('\n', at + 1)) {
     if (at == 0 || bytes[at - 1] != '\r') {
-      report.file_warnings.push_back(text("has lines ended by LF alone: sashirok takes LF for "
-                                          "part of a line, so they read as one; end each line "
-                                          "with CR LF"));
+      report.file_warnings.push_back(
+          text("has lines ended by LF alone: sashirok takes LF for "
+               "part of a line, so they read as one; end each line "
+               "with CR LF"));
       break;
     }
   }
@@ -420,7 +425,8 @@ SettingsReport check_settings(const std::string& path) {
     }
     run.channels.close_channels({kChannel}, Step::close_settings);
   } catch (const RunFailure& failure) {
-    report.failure = fill(text("sashirok cannot read it: %s"), {shown(message_of(failure.error()))});
+    report.failure =
+        fill(text("sashirok cannot read it: %s"), {shown(message_of(failure.error()))});
     // Where names relative to the working directory cannot be formed, why.
     if (failure.error() == ErrorNumber::device_unavailable)
       report.failure += "; " + why_no_working_directory();
@@ -441,8 +447,9 @@ std::string format_report(const SettingsReport& report) {
   for (const std::string& warning : report.file_warnings) warn("  ", warning);
   if (!report.readable) return text;
   for (const LineReport& line : report.lines) {
-    text += "  " + fill(platform::text("line %1$s: %2$s"),
-                        {std::to_string(line.number), in_quotes(line.bytes)}) +
+    text += "  " +
+            fill(platform::text("line %1$s: %2$s"),
+                 {std::to_string(line.number), in_quotes(line.bytes)}) +
             "\n";
     text += "    " + sets(line.setting.key, in_quotes(line.setting.value)) + "\n";
     for (const std::string& warning : line.warnings) warn("    ", warning);

@@ -446,7 +446,8 @@ TEST_F(SettingsCheck, TheProgramTakesItsCommandLineAsGetoptLongDoes) {
   fs::create_directories(world_.root() / "-x");
   ran = run_program({"write", "--fo", "--file=sashirok.env", "--", "sys/", "rec/", "-x/"});
   EXPECT_EQ(ran.status, 0) << ran.output;
-  EXPECT_EQ(world_.contents("sashirok.env"), kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "-x/\r\n");
+  EXPECT_EQ(world_.contents("sashirok.env"),
+            kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "-x/\r\n");
   ran = run_program({"write", "sys/", "rec/", "ki2/", "--file"});
   EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.standard_error,
@@ -460,8 +461,9 @@ TEST_F(SettingsCheck, ADirectoryThatCannotBeReachedIsToldWithTheRealCause) {
   // sys/ of the world, named so that a component has no 8.3 form, or from
   // too deep a working directory.
   fs::create_directories(world_.root() / ".local/sashirok");
-  const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/"
-                           "hhhhhhhh/iiiiiiii/jjjjjjjj/kkkkkkkk";
+  const std::string deep =
+      "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/"
+      "hhhhhhhh/iiiiiiii/jjjjjjjj/kkkkkkkk";
   fs::create_directories(world_.root() / deep / "records");
   struct Case {
     const char* name;
@@ -472,8 +474,9 @@ TEST_F(SettingsCheck, ADirectoryThatCannotBeReachedIsToldWithTheRealCause) {
   const std::vector<Case> cases = {
       {"above the root", "sashirok.env", "../../../../../../../../sys/",
        "\"../../../../../../../../sys/\" climbs above the root: from the working directory \"" +
-           world_.root().string() + "\" there is no such directory (ERR=64); 'sashirok-env init "
-                                    "DIR' makes a world"},
+           world_.root().string() +
+           "\" there is no such directory (ERR=64); 'sashirok-env init "
+           "DIR' makes a world"},
       {"a component that starts with a dot", "sashirok.env", ".local/sashirok/",
        "\".local\" has no 8.3 form (it starts with a dot), so sashirok cannot reach "
        "\".local/sashirok/\" (ERR=64); 'sashirok-env init DIR'"},

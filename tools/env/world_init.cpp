@@ -198,8 +198,9 @@ std::string make_world(const std::string& named, const std::string& helpers) {
     if (const int error = write_new_file(records, name, record.bytes, made); error != 0)
       return not_made(std::string(kWorldRecords) + "/" + name, error);
   }
-  const std::string settings = settings_file_bytes(
-      std::string(kWorldHelpers) + "/", std::string(kWorldRecords) + "/", std::string(kWorldKi2) + "/");
+  const std::string settings =
+      settings_file_bytes(std::string(kWorldHelpers) + "/", std::string(kWorldRecords) + "/",
+                          std::string(kWorldKi2) + "/");
   if (const int error = write_new_file(world, kSettingsFile, settings, made); error != 0)
     return not_made(kSettingsFile, error);
   made.keep();

@@ -57,18 +57,16 @@ TEST(WorldInit, MakesAWorldInWhichTheFirstRecordConverts) {
   EXPECT_TRUE(fs::is_symlink(dir / "bin"));
   EXPECT_EQ(fs::read_symlink(dir / "bin").string(), real(SASHIROK_BIN_DIR));
   EXPECT_EQ(entries(world.root()),
-            (std::vector<std::string>{"my games", "my games/shogi", "my games/shogi/bin",
-                                      "my games/shogi/ki2", "my games/shogi/records",
-                                      "my games/shogi/records/game1.kif",
-                                      "my games/shogi/records/game2.csa",
-                                      "my games/shogi/sashirok.env"}));
-  EXPECT_EQ(world.read_file("my games/shogi/sashirok.env"),
-            std::string("QZSYSTEMDIR\x81\x46"
-                        "bin/\r\n"
-                        "QZ\x82\x51\x8A\xFB\x95\x88"
-                        "DIR\x81\x46records/\r\n"
-                        "KI2\x8A\xFB\x95\x88"
-                        "DIR \x81\x46ki2/\r\n"));
+            (std::vector<std::string>{
+                "my games", "my games/shogi", "my games/shogi/bin", "my games/shogi/ki2",
+                "my games/shogi/records", "my games/shogi/records/game1.kif",
+                "my games/shogi/records/game2.csa", "my games/shogi/sashirok.env"}));
+  EXPECT_EQ(world.read_file("my games/shogi/sashirok.env"), std::string("QZSYSTEMDIR\x81\x46"
+                                                                        "bin/\r\n"
+                                                                        "QZ\x82\x51\x8A\xFB\x95\x88"
+                                                                        "DIR\x81\x46records/\r\n"
+                                                                        "KI2\x8A\xFB\x95\x88"
+                                                                        "DIR \x81\x46ki2/\r\n"));
   // What it says to do converts the record.
   const fs::path shogi = dir;
   const std::string command = "cd '" + shogi.string() + "' && printf 'game1\\n' | env -i " +

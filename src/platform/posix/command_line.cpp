@@ -61,7 +61,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const OptionSpec& spec = specs[i];
     const int value = spec.short_name != 0 ? spec.short_name : kLongOnly + static_cast<int>(i);
-    longs.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, value});
+    longs.push_back(
+        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, value});
     if (spec.short_name != 0) {
       shorts += spec.short_name;
       if (spec.takes_value) shorts += ':';
@@ -108,8 +109,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
     GivenOption given;
     given.id = spec->id;
     if (optarg != nullptr) given.value = optarg;
-    given.spelled = long_index >= 0 ? std::string("--") + spec->name
-                                    : std::string("-") + spec->short_name;
+    given.spelled =
+        long_index >= 0 ? std::string("--") + spec->name : std::string("-") + spec->short_name;
     line.options.push_back(std::move(given));
   }
   for (int at = optind; at < argc; ++at) line.operands.emplace_back(argv[at]);

@@ -13,10 +13,10 @@
 namespace sashirok::posix {
 
 struct OptionSpec {
-  const char* name;     // the long name, without "--"
-  char short_name;      // 0 for a long option only
+  const char* name;  // the long name, without "--"
+  char short_name;   // 0 for a long option only
   bool takes_value;
-  int id;               // what a given option is reported as
+  int id;  // what a given option is reported as
 };
 
 struct GivenOption {

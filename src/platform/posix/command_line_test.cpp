@@ -8,10 +8,8 @@ namespace {
 enum { kOutput, kRecursive, kVerbose, kVersion, kTimeout };
 
 const std::vector<OptionSpec> kSpecs = {
-    {"output", 'o', true, kOutput},
-    {"recursive", 'r', false, kRecursive},
-    {"verbose", 'v', false, kVerbose},
-    {"version", 0, false, kVersion},
+    {"output", 'o', true, kOutput},    {"recursive", 'r', false, kRecursive},
+    {"verbose", 'v', false, kVerbose}, {"version", 0, false, kVersion},
     {"timeout", 0, true, kTimeout},
 };
 
