@@ -83,14 +83,30 @@ class JapaneseLocales : public ::testing::Test {
     return {"PATH=/usr/bin:/bin", "LOCPATH=" + *locales_, std::string("LC_ALL=ja_JP.") + charset,
             "ASAN_OPTIONS=detect_leaks=0"};
   }
-  // The C library's own text for `error` in ja_JP.UTF-8.
+  // The C library's own text for `error` in ja_JP.UTF-8, asked of a child:
+  // a locale found through LOCPATH stays with the process that loads it.
   static std::string japanese_error(int error) {
-    ::setenv("LOCPATH", locales_->c_str(), 1);
-    locale_t locale = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
-    ::unsetenv("LOCPATH");
-    if (locale == static_cast<locale_t>(0)) return std::string();
-    const std::string text = ::strerror_l(error, locale);
-    ::freelocale(locale);
+    int ends[2];
+    if (::pipe(ends) != 0) return std::string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("LOCPATH", locales_->c_str(), 1);
+      locale_t locale = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
+      if (locale != static_cast<locale_t>(0)) {
+        const char* text = ::strerror_l(error, locale);
+        if (::write(ends[1], text, std::strlen(text)) < 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     return text;
   }
 
@@ -269,8 +285,10 @@ TEST_F(JapaneseLocales, TheProgramsSpeakTheUsersLanguageInItsCharacterSet) {
   const std::string no_such_file = japanese_error(ENOENT);
   // The C library's catalogue is there, so its words are Japanese too.
   struct stat info;
-  if (::stat("/usr/share/locale/ja/LC_MESSAGES/libc.mo", &info) == 0)
+  ASSERT_FALSE(no_such_file.empty());
+  if (::stat("/usr/share/locale/ja/LC_MESSAGES/libc.mo", &info) == 0) {
     EXPECT_NE(no_such_file, ::strerror(ENOENT));
+  }
   const struct {
     const char* program;
     std::vector<std::string> arguments;
@@ -314,8 +332,9 @@ TEST_F(JapaneseLocales, TheProgramsSpeakTheUsersLanguageInItsCharacterSet) {
       const std::string error = in_charset(run.standard_error, charset);
       EXPECT_NE(outcome.standard_output.find(output), std::string::npos) << outcome.standard_output;
       EXPECT_NE(outcome.standard_error.find(error), std::string::npos) << outcome.standard_error;
-      if (std::string(charset) == "EUC-JP")
+      if (std::string(charset) == "EUC-JP") {
         EXPECT_FALSE(utf8::is_well_formed(outcome.standard_output + outcome.standard_error));
+      }
     }
   }
 }

@@ -748,7 +748,9 @@ TEST_F(BatchProgram, ProgressRewritesItsLineOnlyWhereTheTerminalKnowsHow) {
     const std::string shown = on_a_terminal(root_, {"-j", "1", "games"}, c.term);
     EXPECT_EQ(shown.find("\x1B[K") != std::string::npos, c.rewritten) << shown;
     EXPECT_NE(shown.find("3 converted, 0 failed, 0 skipped"), std::string::npos) << shown;
-    if (!c.rewritten) EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+    if (!c.rewritten) {
+      EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+    }
   }
 }
 

@@ -424,7 +424,9 @@ TEST_F(SettingsCheck, TheReportGoesToStandardOutputAndProblemsToStandardError) {
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.standard_output.substr(0, c.standard_output.size()), c.standard_output)
         << ran.standard_output;
-    if (c.standard_output.empty()) EXPECT_EQ(ran.standard_output, "");
+    if (c.standard_output.empty()) {
+      EXPECT_EQ(ran.standard_output, "");
+    }
     EXPECT_EQ(ran.standard_error, c.standard_error);
   }
 }
@@ -498,8 +500,9 @@ TEST_F(SettingsCheck, ADirectoryThatCannotBeReachedIsToldWithTheRealCause) {
     for (const std::string& warning : found) {
       told |= warning.find(c.warning) != std::string::npos;
       // Not the length, where the length is not what is wrong.
-      if (std::string(c.name) != "too long a name")
+      if (std::string(c.name) != "too long a name") {
         EXPECT_EQ(warning.find("bytes long"), std::string::npos) << warning;
+      }
     }
     EXPECT_TRUE(told) << format_report(report);
   }
