@@ -22,6 +22,14 @@ foreach(program sashirok-batch sashirok-env)
   endif()
 endforeach()
 
+# The message catalogues, where msgfmt compiled them (po/CMakeLists.txt), in
+# share/locale as the programs look for them beside their own directory.
+foreach(catalogue ${SASHIROK_CATALOGUES})
+  file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${catalogue})
+  get_filename_component(directory ${relative} DIRECTORY)
+  install(FILES ${catalogue} DESTINATION ${directory})
+endforeach()
+
 # The documentation and the example world (its records and an empty KI2
 # directory; its settings file is written for the installed tree).
 install(FILES README.md DESTINATION ${SASHIROK_INSTALL_DOC})
@@ -80,24 +88,21 @@ install(FILES ${changelog_installed} ${copyright_built} DESTINATION ${SASHIROK_I
 install(FILES completion/sashirok-batch completion/sashirok-env
         DESTINATION ${SASHIROK_INSTALL_COMPLETIONS})
 
-# The example world's settings file names the installed host tool, so it is
-# written at install time, by the settings writer, for the prefix installed
-# to. A prefix too long for the 30-byte value field gets the path relative to
-# the installed example instead, which works where the example lies.
+# The example world reaches the installed host tool through a link of its
+# own, bin -> PREFIX/libexec/sashirok, which its settings file names as bin/
+# (written at install time, by the settings writer): a short relative name
+# that sashirok resolves whatever the prefix (however long, and with
+# components such as .local that have no 8.3 form), and that still leads
+# there from a copy of the world (cp -R keeps the link as it is).
 if(TARGET sashirok-env AND NOT CMAKE_CROSSCOMPILING)
   install(CODE "
     set(world \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_DOC}/examples\")
-    set(helpers \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}/\")
-    string(LENGTH \"\${helpers}\" length)
-    if(length GREATER 30)
-      set(helpers \"../../../../${SASHIROK_INSTALL_HELPERS}/\")
-      message(WARNING \"The install prefix is too long for a settings value; the example's \"
-                      \"settings file names the host tool relative to the example.\")
-    endif()
-    message(STATUS \"Writing: \${world}/sashirok.env\")
+    message(STATUS \"Writing: \${world}/sashirok.env and the link \${world}/bin\")
+    file(REMOVE \"\${world}/bin\")
+    file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}\" \"\${world}/bin\" SYMBOLIC)
     execute_process(COMMAND \"$<TARGET_FILE:sashirok-env>\" write --force
-                            --file \"\${world}/sashirok.env\" \"\${helpers}\" records/ ki2/
-                    OUTPUT_QUIET RESULT_VARIABLE status)
+                            --file \"\${world}/sashirok.env\" bin/ records/ ki2/
+                    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status)
     if(NOT EXISTS \"\${world}/sashirok.env\")
       message(FATAL_ERROR \"sashirok-env could not write \${world}/sashirok.env\")
     endif()

@@ -14,8 +14,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(sashirok_helpers PRIVATE -Wno-restrict)
 endif()
 
-add_executable(sashirok src/main_win32.cpp)
+add_executable(sashirok src/main_win32.cpp src/help_and_version.cpp)
 target_link_libraries(sashirok PRIVATE sashirok_system sashirok_win32)
+target_compile_definitions(sashirok PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
 # The bundled host tool: its run from the helpers' library, its files and
 # arguments from this host; the system's command processor (cmd.exe) takes

@@ -1,13 +1,15 @@
 // The program: the POSIX host wired to the supervisor and the conversion run.
 #include "conversion/conversion_run.h"
+#include "help_and_version.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/terminal_mode.h"
 #include "supervision/supervisor.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace sashirok;
+  if (const std::optional<int> answered = answer_help_or_version(argc, argv)) return *answered;
   // Before anything is written: a closed pipe must not end the process.
   posix::install_signal_handlers();
   posix::set_default_command_processor();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
+#include "help_and_version.h"
 #include "platform/win32/console_events.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_files.h"
@@ -38,8 +39,9 @@ void say(const wchar_t* text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace sashirok;
+  if (const std::optional<int> answered = answer_help_or_version(argc, argv)) return *answered;
   win32::install_end_handler();
   win32::set_default_command_processor();
   win32::Win32Console console;

@@ -84,10 +84,15 @@ expect "sashirok-batch a = ''" "b.csa"
 
 # sashirok-env: the command first, then write's options and three
 # directories, or check's one file.
-expect "sashirok-env ''" "write check --help --version"
+expect "sashirok-env ''" "init write check --help --version"
 expect "sashirok-env c" "check"
+expect "sashirok-env init ''" "$dirs"
+expect "sashirok-env init s" "'sub dir'"
+expect "sashirok-env init x ''" ""
+expect "sashirok-env init -" "--help"
+expect "sashirok-env check -" "--help"
 expect "sashirok-env write ''" "$dirs"
-expect "sashirok-env write -" "--force --file"
+expect "sashirok-env write -" "--force --file --help"
 expect "sashirok-env write --file ''" "$everything"
 expect "sashirok-env write --file s" "sashirok.env 'sub dir'"
 expect "sashirok-env write --file = s" "sashirok.env 'sub dir'"
@@ -102,9 +107,10 @@ expect "sashirok-env check s" "sashirok.env 'sub dir'"
 expect "sashirok-env check x ''" ""
 expect "sashirok-env --help ''" ""
 
-# Every option and command the programs name in their help is offered.
+# Every option and command the programs name in their help is offered: the
+# options where a line of the help gives one, not where a sentence names one.
 offered=$(answers "sashirok-batch -")
-for option in $("$batch_program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+for option in $("$batch_program" --help | grep -E -- '^ +-' | grep -o -- '--[a-z][a-z-]*' | sort -u); do
   grep -qx -- "$option=\?" <<<"$offered" || fail "sashirok-batch --help names $option, not completed"
 done
 for option in $("$batch_program" --help | grep -o -- '^ *-[a-z],' | tr -d ' ,'); do
@@ -112,8 +118,8 @@ for option in $("$batch_program" --help | grep -o -- '^ *-[a-z],' | tr -d ' ,');
 done
 env_help=$("$env_program" --help)
 offered=$(answers "sashirok-env ''"; answers "sashirok-env write -")
-for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$env_help" | sort -u) \
-              $(sed -n 's/^ *\(usage: \)\?sashirok-env \([a-z]*\).*/\2/p' <<<"$env_help"); do
+for option in $(grep -E -- '^ +-' <<<"$env_help" | grep -o -- '--[a-z][a-z-]*' | sort -u) \
+              $(sed -n 's/^ *\([Uu]sage: *\|or: *\)\?sashirok-env \([a-z]*\).*/\2/p' <<<"$env_help"); do
   grep -qx -- "$option" <<<"$offered" || fail "sashirok-env --help names $option, not completed"
 done
 

@@ -58,3 +58,32 @@ if [ -x "$prefix/bin/sashirok-batch" ]; then
     || fail "sashirok-batch wrote another record than sashirok"
 fi
 echo "installed layout converts the example"
+
+# The message catalogues, where the build compiled them, beside the installed
+# programs as they look for them.
+if [ -d "$build/share/locale" ]; then
+  [ -f "$prefix/share/locale/ja/LC_MESSAGES/sashirok.mo" ] || fail "the Japanese catalogue is not installed"
+  said=$(env -i LANG=C.UTF-8 LANGUAGE=ja "$prefix/bin/sashirok-batch" --help | head -1)
+  [ "$said" = "使い方: sashirok-batch [オプション]... パス..." ] || fail "the installed batch speaks no Japanese: $said"
+  echo "the installed programs speak Japanese"
+fi
+
+# Installed without root, under a prefix far longer than a settings value
+# and with a component that has no 8.3 form: init makes a world anywhere
+# that reaches the host tool, and the installed example world does too.
+base=$(mktemp -d /tmp/sjXXXX)
+trap 'rm -rf "$prefix" "$world" "$base"' EXIT
+home=$base/home/a-rather-long-user-name
+cmake --install "$build" --prefix "$home/.local" >/dev/null
+"$home/.local/bin/sashirok-env" init "$base/shogi" >"$base/init.out" \
+  || { cat "$base/init.out" >&2; fail "sashirok-env init failed"; }
+grep -qF "cd $base/shogi && printf 'game1\n' | sashirok" "$base/init.out" || fail "init does not say how to convert"
+(cd "$base/shogi" && printf 'game1\n' | env -i PATH="$home/.local/bin:/usr/bin:/bin" sashirok) >"$base/out"
+[ -f "$base/shogi/ki2/GAME1.KI2" ] || { cat "$base/out" >&2; fail "no KI2 record in the world init made"; }
+cmp -s "$base/shogi/ki2/GAME1.KI2" "$world/ki2/GAME1.KI2" || fail "init's world wrote another KI2 record"
+cp -R "$home/.local/share/doc/sashirok/examples" "$base/example"
+"$home/.local/bin/sashirok-env" check "$base/example/sashirok.env" >"$base/check" \
+  || { cat "$base/check" >&2; fail "the example world under a long prefix does not check clean"; }
+(cd "$base/example" && printf 'game1\n' | env -i PATH="$home/.local/bin:/usr/bin:/bin" sashirok) >/dev/null
+[ -f "$base/example/ki2/GAME1.KI2" ] || fail "the example world under a long prefix converts nothing"
+echo "a world made by init, and the example world, convert under a long prefix"

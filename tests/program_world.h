@@ -85,8 +85,9 @@ class ProgramWorld {
   }
 
   // Where a program's standard output goes: a file (read back into
-  // Outcome::standard_output), or a pipe whose reading end is closed.
-  enum class Output { file, closed_pipe };
+  // Outcome::standard_output), a pipe whose reading end is closed, a device
+  // that is always full (/dev/full), or nowhere (descriptor 1 closed).
+  enum class Output { file, closed_pipe, full, closed };
 
   // Runs `program` with `arguments` in the world, `input` as its standard
   // input and exactly `environment` as its environment, in a session of its
@@ -129,7 +130,9 @@ class ProgramWorld {
       ::dup2(fd_in, 0);
       ::dup2(pipe_ends[1] >= 0 ? pipe_ends[1] : fd_out, 1);
       ::dup2(fd_err, 2);
+      if (output == Output::full) ::dup2(::open("/dev/full", O_WRONLY), 1);
       for (int fd = 3; fd < open_max; ++fd) ::close(fd);
+      if (output == Output::closed) ::close(1);
       ::alarm(10);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);

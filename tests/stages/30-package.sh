@@ -25,6 +25,8 @@ deb=$(ls "$build"/sashirok_*.deb)
 sources=$(tar -tzf "$build"/sashirok-*.tar.gz)
 grep -qx 'sashirok-[0-9_]*/CMakeLists.txt' <<<"$sources" \
   || fail "the source archive has no CMakeLists.txt at its top"
+dpkg-deb -c "$deb" | grep -q '/usr/share/locale/ja/LC_MESSAGES/sashirok\.mo$' \
+  || fail "the package has no Japanese message catalogue"
 echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
 
 # The source archive alone builds the programs and converts the example.

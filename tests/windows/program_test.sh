@@ -91,5 +91,20 @@ run '"a  b"\r\n'
 [ -n "$(find "$world/example/ki2" -iname 'a  b.ki2')" ] || fail "two blanks: no KI2 record"
 rm -rf "$world"
 
+# --help and --version alone are answered on standard output, before
+# anything of a run: no prompt, no report, nothing made; any other argument
+# is ignored as before.
+new_world
+(cd "$world/example" && timeout 60 wine ../sashirok.exe --help </dev/null >"$world/out" 2>/dev/null)
+status=$?
+[ "$status" = 0 ] || fail "--help: exit status $status"
+head -1 "$world/out" | tr -d '\r' | grep -qx 'Usage: sashirok' || fail "--help: $(head -2 "$world/out" | cat -v)"
+(cd "$world/example" && timeout 60 wine ../sashirok.exe --version </dev/null >"$world/out" 2>/dev/null)
+head -1 "$world/out" | tr -d '\r' | grep -q '^sashirok (sashirok) [0-9]' || fail "--version: $(head -1 "$world/out" | cat -v)"
+[ -n "$(find "$world/example/ki2" -type f)" ] && fail "--help: a KI2 record was made"
+(cd "$world/example" && printf 'game1\r\n' | timeout 60 wine ../sashirok.exe --hel >"$world/out" 2>/dev/null)
+[ -f "$world/example/ki2/GAME1.KI2" ] || fail "--hel: the run did not go on as without arguments"
+rm -rf "$world"
+
 [ "$failures" = 0 ] && echo "windows program tests: passed"
 exit $((failures > 0))

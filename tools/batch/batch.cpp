@@ -20,9 +20,13 @@
 #include <thread>
 #include <variant>
 
+#include "failure_report.h"
 #include "placement.h"
+#include "platform/program_text.h"
 #include "platform/shown_text.h"
+#include "platform/user_language.h"
 #include "private_world.h"
+#include "record_encoding.h"
 #include "record_list.h"
 #include "reporter.h"
 #include "sashirok_run.h"
@@ -32,6 +36,10 @@ extern char** environ;
 namespace sashirok::batch {
 
 namespace {
+
+using platform::error_text;
+using platform::fill;
+using platform::text;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kStopGrace = std::chrono::seconds(2);
@@ -216,8 +224,28 @@ class Batch {
     if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
       // Not routine, as an existing KI2 record is: said unless -q.
       ++skipped_;
-      if (!options_.quiet) reporter_.say(said(skipped->path + ": skipped, " + skipped->reason));
+      if (!options_.quiet)
+        reporter_.say(said(skipped->path + ": " + fill(text("skipped, %s"), {skipped->reason})));
       reporter_.record_done();
+      return std::nullopt;
+    }
+    if (const NothingFound* nothing = std::get_if<NothingFound>(&*item)) {
+      // Records only below, and no -r: as cp without -r leaves a directory
+      // out, a failure. A directory with none at all has simply nothing to
+      // convert.
+      if (nothing->below > 0) {
+        ++failed_;
+        reporter_.say(said(nothing->path + ": " +
+                           fill(platform::text_for_count(
+                                    "no record converted: its %s record is in a subdirectory; "
+                                    "give -r to take the records of subdirectories too",
+                                    "no record converted: the %s records are in subdirectories; "
+                                    "give -r to take the records of subdirectories too",
+                                    nothing->below),
+                                {std::to_string(nothing->below)})));
+      } else if (!options_.quiet) {
+        reporter_.say(said(nothing->path + ": " + text("no record found (.kif .kifu .csa)")));
+      }
       return std::nullopt;
     }
     Record& record = std::get<Record>(*item);
@@ -236,7 +264,7 @@ class Batch {
   void skip(const Record& record) {
     ++skipped_;
     if (options_.verbose)
-      reporter_.say(said(record.path + ": skipped, " + record.output + " exists"));
+      reporter_.say(said(record.path + ": " + fill(text("skipped, %s exists"), {record.output})));
     reporter_.record_done();
   }
 
@@ -245,12 +273,14 @@ class Batch {
     place_ = WorldPlace::make(world_place_candidates(), jobs_, why);
     if (!place_) {
       reporter_.finish();
-      reporter_.say(said("no directory for the temporary worlds (" + why +
-                         "); set TMPDIR to a directory with short names, such as /tmp"));
+      reporter_.say(said(fill(text("no directory for the temporary worlds (%s); set TMPDIR "
+                                   "to a directory with short names, such as /tmp"),
+                              {why})));
       return false;
     }
     if (options_.verbose && place_->parent() != world_place_candidates().front())
-      reporter_.say(said("temporary worlds under " + place_->parent() + " (" + why + ")"));
+      reporter_.say(
+          said(fill(text("temporary worlds under %1$s (%2$s)"), {place_->parent(), why})));
     return true;
   }
 
@@ -272,7 +302,7 @@ class Batch {
     const std::string link = world + "/" + kRecordStem + record.extension;
     const std::string absolute = record.path[0] == '/' ? record.path : cwd() + "/" + record.path;
     if (::symlink(absolute.c_str(), link.c_str()) != 0) {
-      fail(record, {link + ": " + std::strerror(errno)}, {});
+      fail(record, {link + ": " + error_text(errno)}, {});
       return Start::failed;
     }
     const RunFiles files{world, place_->standard_input(), place_->standard_output(world_index),
@@ -283,7 +313,7 @@ class Batch {
     if (pid < 0) {
       place_->clean_world(world_index);
       if (spawn_error == EAGAIN && busy > 0) return Start::out_of_processes;
-      fail(record, {"cannot start sashirok: " + std::string(std::strerror(spawn_error))}, {});
+      fail(record, {fill(text("cannot start sashirok: %s"), {error_text(spawn_error)})}, {});
       return Start::failed;
     }
     for (Running& other : running_)
@@ -325,7 +355,7 @@ class Batch {
         judge_run(status, written, read_file(place_->standard_output(world_index)),
                   read_file(place_->standard_error(world_index)), world, record.path);
     if (running_[world_index].timed_out) {
-      fail(record, {"timed out after " + std::to_string(options_.timeout_s) + " s"},
+      fail(record, {fill(text("timed out after %s s"), {std::to_string(options_.timeout_s)})},
            verdict.tool_lines);
       place_->clean_world(world_index);
       return;
@@ -350,7 +380,8 @@ class Batch {
           skip(record);
           break;
         case Placement::failed:
-          fail(record, {"cannot write the KI2 record: " + error}, verdict.tool_lines);
+          fail(record, {fill(text("cannot write the KI2 record: %s"), {error})},
+               verdict.tool_lines);
           break;
       }
     }
@@ -360,18 +391,22 @@ class Batch {
   void converted(const Record& record, const std::vector<std::string>& tool_lines) {
     ++converted_;
     if (!options_.quiet && !tool_lines.empty())
-      reporter_.say(said(record.path + ": converted with a warning") + indented(tool_lines));
+      reporter_.say(said(record.path + ": " + text("converted with a warning")) +
+                    indented(tool_lines));
     else if (options_.verbose)
       reporter_.say(said(record.path + " -> " + record.output));
     reporter_.record_done();
   }
 
+  // The real cause first: where the host tool refused the record, what it
+  // found wrong (and the record's character set when the tool cannot read
+  // it), then sashirok's report.
   void fail(const Record& record, const std::vector<std::string>& reasons,
             const std::vector<std::string>& tool_lines) {
     ++failed_;
-    std::string text;
-    for (const std::string& reason : reasons) text += said(record.path + ": " + reason);
-    reporter_.say(text + indented(tool_lines));
+    std::optional<std::string> encoding;
+    if (tool_refused(tool_lines)) encoding = foreign_encoding(read_file(record.path));
+    reporter_.say(failure_report(record.path, reasons, tool_lines, encoding));
     reporter_.record_done();
   }
 
@@ -410,8 +445,8 @@ class Batch {
     reporter_.finish();
     if (place_) place_->remove();
     if (!options_.quiet) {
-      reporter_.say("sashirok-batch: stopped by signal " + std::to_string(end_signal) + " (" +
-                    ::strsignal(end_signal) + ")\n");
+      reporter_.say(fill(text("sashirok-batch: stopped by signal %1$s (%2$s)\n"),
+                         {std::to_string(end_signal), platform::signal_text(end_signal)}));
       summary();
     }
     signals_.end_by(end_signal);
@@ -419,8 +454,9 @@ class Batch {
 
   void summary() {
     if (options_.quiet) return;
-    reporter_.say("sashirok-batch: " + std::to_string(converted_) + " converted, " +
-                  std::to_string(failed_) + " failed, " + std::to_string(skipped_) + " skipped\n");
+    reporter_.say(
+        fill(text("sashirok-batch: %1$s converted, %2$s failed, %3$s skipped\n"),
+             {std::to_string(converted_), std::to_string(failed_), std::to_string(skipped_)}));
   }
 
   static std::string read_file(const std::string& path) {

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "platform/host_text.h"
+#include "platform/posix/pseudo_terminal_test_support.h"
+#include "platform/program_text.h"
 #include "platform/utf8.h"
 
 namespace sashirok::batch {
@@ -291,13 +293,18 @@ TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
   const Outcome outcome = batch({"games", "nosuch.kif", "games/notes.txt"});
   EXPECT_EQ(outcome.status, 1);
   const std::string& said = outcome.standard_error;
-  // sashirok's report: the listing is not there.
-  EXPECT_NE(said.find("games/壊れた 棋譜.kif: ファイルが見つかりません(ERR=53)"), std::string::npos)
+  // The real cause first: fumenout's refusal, with the record's own path and
+  // the line; under it sashirok's report (the listing is not there).
+  const std::string cause =
+      "sashirok-batch: 棋譜の誤り: games/壊れた 棋譜.kif:" + std::to_string(line) + "行目: ";
+  const std::size_t at_cause = said.find(cause);
+  ASSERT_NE(at_cause, std::string::npos) << said;
+  const std::size_t next_line = said.find('\n', at_cause) + 1;
+  EXPECT_EQ(said.substr(next_line, said.find('\n', next_line) + 1 - next_line),
+            "  sashirok: ファイルが見つかりません(ERR=53)\n")
       << said;
   EXPECT_EQ(said.find("module="), std::string::npos) << said;
-  // fumenout's refusal, with the record's own path and the line.
-  EXPECT_NE(said.find("  fumenout: "), std::string::npos) << said;
-  EXPECT_NE(said.find("games/壊れた 棋譜.kif:" + std::to_string(line)), std::string::npos) << said;
+  EXPECT_EQ(said.find("fumenout: "), std::string::npos) << said;
   EXPECT_EQ(said.find("BATCHREC"), std::string::npos) << said;
   EXPECT_NE(said.find("nosuch.kif: "), std::string::npos) << said;
   EXPECT_NE(said.find("games/notes.txt: not a record"), std::string::npos) << said;
@@ -349,7 +356,8 @@ TEST_F(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
     EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F))
         << static_cast<int>(byte) << " in " << said;
   for (const std::string& expected : {
-           "sashirok-batch: games/x" + shown + ".kif: ファイルが見つかりません(ERR=53)\n",
+           "sashirok-batch: 棋譜の誤り: games/x" + shown + ".kif:" + std::to_string(line) + "行目",
+           std::string("  sashirok: ファイルが見つかりません(ERR=53)\n"),
            "games/x" + shown + ".kif:" + std::to_string(line),
            std::string("sashirok-batch: games/bad\\x80name.kif -> games/bad\\x80name.ki2\n"),
            std::string("sashirok-batch: games/new\\012line.kif -> games/new\\012line.ki2\n"),
@@ -554,12 +562,17 @@ TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
             {"LOCPATH=" + locales.string(), "LC_ALL=ja_JP.EUC-JP", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(outcome.status, 1);
   const std::string expected_report =
-      in_charset("壊れた.kif: ファイルが見つかりません(ERR=53)", "EUC-JP");
+      in_charset("  sashirok: ファイルが見つかりません(ERR=53)\n", "EUC-JP");
   ASSERT_FALSE(expected_report.empty());
   EXPECT_NE(outcome.standard_error.find(expected_report), std::string::npos)
       << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find(in_charset(
+                "sashirok-batch: 棋譜の誤り: 壊れた.kif:" + std::to_string(line), "EUC-JP")),
+            std::string::npos)
+      << outcome.standard_error;
+  // The batch's own words too, from its catalogue.
   EXPECT_NE(outcome.standard_error.find(
-                in_charset("  fumenout: 棋譜の誤り: 壊れた.kif:" + std::to_string(line), "EUC-JP")),
+                in_charset("sashirok-batch: 変換 0 件、失敗 1 件、スキップ 0 件\n", "EUC-JP")),
             std::string::npos)
       << outcome.standard_error;
 }
@@ -571,11 +584,15 @@ TEST_F(BatchProgram, CommandLine) {
     std::string said;
   } cases[] = {
       {{}, 2, "no record or directory given"},
-      {{"-j", "0", "x"}, 2, "-j needs a number"},
-      {{"--jobs=many", "x"}, 2, "--jobs needs a number"},
-      {{"-o"}, 2, "-o needs a value"},
-      {{"--bogus", "x"}, 2, "unknown option '--bogus'"},
-      {{"--\x1B[2J", "x"}, 2, "unknown option '--\\033[2J'"},
+      {{"-j", "0", "x"}, 2, "'-j' needs a number"},
+      {{"--jobs=many", "x"}, 2, "'--jobs' needs a number"},
+      {{"-o"},
+       2,
+       "sashirok-batch: option requires an argument -- 'o'\n"
+       "Try 'sashirok-batch --help' for more information.\n"},
+      {{"--bogus", "x"}, 2, "unrecognized option '--bogus'"},
+      {{"--\x1B[2J", "x"}, 2, "unrecognized option '--\\033[2J'"},
+      {{"--ver", "x"}, 2, "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
       {{"-q", "-v", "x"}, 2, "exclude each other"},
       {{"x.kif"}, 1, "x.kif: "},
   };
@@ -587,8 +604,154 @@ TEST_F(BatchProgram, CommandLine) {
   EXPECT_EQ(batch({"--help"}).status, 0);
   EXPECT_NE(read_file(root_ / "stdout").find("Usage: sashirok-batch [OPTION]... PATH..."),
             std::string::npos);
-  EXPECT_EQ(batch({"--version"}).status, 0);
-  EXPECT_EQ(read_file(root_ / "stdout").rfind("sashirok-batch ", 0), 0u);
+  EXPECT_EQ(batch({"--vers"}).status, 0);
+  EXPECT_EQ(read_file(root_ / "stdout"),
+            platform::version_text("sashirok-batch", SASHIROK_VERSION));
+  // A prefix of a long option, options after the paths, and "--" before a
+  // path that starts with '-'.
+  write_file(root_ / "-g.kif", read_file(kGame1));
+  const Outcome outcome = batch({"--verb", "--", "-g.kif"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("sashirok-batch: -g.kif -> -g.ki2\n"), std::string::npos)
+      << outcome.standard_error;
+  fs::remove(root_ / "-g.ki2");
+  EXPECT_EQ(batch({"./-g.kif", "-q"}).status, 0);
+  EXPECT_EQ(read_file(root_ / "-g.ki2"), by_hand(kGame1));
+}
+
+TEST_F(BatchProgram, ARecordInAnotherCharacterSetSaysSoAndHowToConvertIt) {
+  const std::string utf8 = game1_in_utf8();
+  write_file(root_ / "euc.kif", in_charset(utf8, "EUC-JP"));
+  write_file(root_ / "jis.kif", in_charset(utf8, "ISO-2022-JP"));
+  const Outcome outcome = batch({"euc.kif", "jis.kif"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string& said = outcome.standard_error;
+  for (const char* set : {"EUC-JP", "ISO-2022-JP"}) {
+    SCOPED_TRACE(set);
+    const std::string record = set == std::string("EUC-JP") ? "euc.kif" : "jis.kif";
+    // The character set first, then what fumenout found, then the report.
+    const std::string first = "sashirok-batch: " + record + ": the record seems to be in " + set +
+                              ", which is neither Shift-JIS nor UTF-8: convert it first, with "
+                              "'iconv -f " +
+                              set + " -t UTF-8' or 'nkf -s'\n  棋譜の誤り: " + record + ":";
+    const std::size_t at = said.find(first);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::size_t third = said.find('\n', said.find('\n', at) + 1) + 1;
+    const std::string report = "  sashirok: ファイルが見つかりません(ERR=53)\n";
+    EXPECT_EQ(said.compare(third, report.size(), report), 0) << said;
+  }
+  // A record in Shift-JIS that fails says nothing of its character set.
+  std::string broken = read_file(kGame1);
+  broken.replace(broken.find("(26)"), 4, "(99)");
+  write_file(root_ / "broken.kif", broken);
+  EXPECT_EQ(batch({"broken.kif"}).standard_error.find("character"), std::string::npos);
+}
+
+TEST_F(BatchProgram, ADirectoryWithoutRecordsSaysSoAndSuggestsR) {
+  write_file(root_ / "games/2024/a.kif", read_file(kGame1));
+  write_file(root_ / "games/2025/b.csa", read_file(kGame2));
+  write_file(root_ / "games/notes.txt", "not a record");
+  fs::create_directories(root_ / "empty");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  } cases[] = {
+      // As cp without -r leaves a directory out: a failure.
+      {{"games"},
+       1,
+       "sashirok-batch: games: no record converted: the 2 records are in subdirectories; give "
+       "-r to take the records of subdirectories too\n"
+       "sashirok-batch: 0 converted, 1 failed, 0 skipped\n"},
+      {{"-q", "games"},
+       1,
+       "sashirok-batch: games: no record converted: the 2 records are in subdirectories; give "
+       "-r to take the records of subdirectories too\n"},
+      // Nothing to convert is nothing wrong, as find and cp -r see it.
+      {{"empty"},
+       0,
+       "sashirok-batch: empty: no record found (.kif .kifu .csa)\n"
+       "sashirok-batch: 0 converted, 0 failed, 0 skipped\n"},
+      {{"-q", "empty"}, 0, ""},
+      {{"-r", "empty", "games"},
+       0,
+       "sashirok-batch: empty: no record found (.kif .kifu .csa)\n"
+       "sashirok-batch: 2 converted, 0 failed, 0 skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Outcome outcome = batch(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.standard_error, c.said);
+  }
+}
+
+TEST_F(BatchProgram, TwoRecordsForOneKi2RecordAreBothNamed) {
+  write_file(root_ / "g.kif", read_file(kGame1));
+  write_file(root_ / "g.csa", read_file(kGame2));
+  const Outcome outcome = batch({"."});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.standard_error.find(
+                "sashirok-batch: ./g.kif: not converted: its KI2 record ./g.ki2 would be that of "
+                "./g.csa too; rename one of them, or convert one on its own with -o DIR\n"),
+            std::string::npos)
+      << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame2));
+}
+
+// The batch with standard error on a terminal (and TERM `term`, none when
+// null): what the terminal got.
+std::string on_a_terminal(const fs::path& root, const std::vector<std::string>& arguments,
+                          const char* term) {
+  posix::PseudoTerminal terminal;
+  if (!terminal.open_ok()) return "no terminal";
+  std::vector<std::string> words{BATCH_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                                       "TMPDIR=" + (root / "tmp").string()};
+  if (term != nullptr) environment.push_back(std::string("TERM=") + term);
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string directory = root.string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(terminal.slave(), 2);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::alarm(60);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return terminal.output();
+}
+
+TEST_F(BatchProgram, ProgressRewritesItsLineOnlyWhereTheTerminalKnowsHow) {
+  for (int i = 0; i < 3; ++i)
+    write_file(root_ / "games" / ("g" + std::to_string(i) + ".kif"), read_file(kGame1));
+  const struct {
+    const char* term;
+    bool rewritten;
+  } cases[] = {{"xterm", true}, {"dumb", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term == nullptr ? "no TERM" : c.term);
+    for (const auto& entry : fs::directory_iterator(root_ / "games"))
+      if (entry.path().extension() == ".ki2") fs::remove(entry.path());
+    const std::string shown = on_a_terminal(root_, {"-j", "1", "games"}, c.term);
+    EXPECT_EQ(shown.find("\x1B[K") != std::string::npos, c.rewritten) << shown;
+    EXPECT_NE(shown.find("3 converted, 0 failed, 0 skipped"), std::string::npos) << shown;
+    if (!c.rewritten) {
+      EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace

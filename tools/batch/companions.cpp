@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/program_text.h"
+#include "platform/user_language.h"
+
 namespace sashirok::batch {
 
 namespace {
@@ -40,9 +43,11 @@ std::optional<Companions> find_companions(const std::string& own_directory, std:
   for (const auto& program : wanted) {
     std::optional<std::string> path = find_companion(own_directory, program.name, program.places);
     if (!path) {
-      missing = std::string("cannot find ") + program.name + " in " + own_directory;
+      std::string other;
       for (const std::string& place : program.places)
-        if (place != ".") missing += " or " + own_directory + "/" + place;
+        if (place != ".") other = own_directory + "/" + place;
+      missing = platform::fill(platform::text("cannot find %1$s in %2$s or %3$s"),
+                               {program.name, own_directory, other});
       return std::nullopt;
     }
     program.path = std::move(*path);

@@ -42,6 +42,17 @@ TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
       {{"-rj1", "d"}, std::nullopt, 1, true, false, false, false, {"d"}},
       {{"--timeout=5", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 5},
       {{"--timeout", "0", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 0},
+      // Long options by a prefix of their own; options after the paths.
+      {{"--rec", "--fo", "--verb", "--j=2", "--out", "o", "--ti=9", "d"},
+       "o",
+       2,
+       true,
+       true,
+       false,
+       true,
+       {"d"},
+       9},
+      {{"d", "-r", "e", "--quiet"}, std::nullopt, 0, true, false, true, false, {"d", "e"}},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -64,19 +75,22 @@ TEST(Options, WrongCommandLines) {
     std::string error;
   } cases[] = {
       {{}, "no record or directory given"},
-      {{"-x", "d"}, "unknown option '-x'"},
-      {{"--output"}, "option --output needs a value"},
-      {{"--output=", "d"}, "option --output needs a value"},
-      {{"-o", "", "d"}, "option -o needs a directory"},
-      {{"-j", "0", "d"}, "option -j needs a number from 1 to 1024, not '0'"},
-      {{"-j1025", "d"}, "option -j needs a number from 1 to 1024, not '1025'"},
-      {{"--jobs=2x", "d"}, "option --jobs needs a number from 1 to 1024, not '2x'"},
-      {{"--force=yes", "d"}, "option --force takes no value"},
+      {{"-x", "d"}, "invalid option -- 'x'"},
+      {{"--output"}, "option '--output' requires an argument"},
+      {{"--output=", "d"}, "option '--output' needs a directory"},
+      {{"-o", "", "d"}, "option '-o' needs a directory"},
+      {{"-j", "0", "d"}, "option '-j' needs a number from 1 to 1024, not '0'"},
+      {{"-j1025", "d"}, "option '-j' needs a number from 1 to 1024, not '1025'"},
+      {{"--jobs=2x", "d"}, "option '--jobs' needs a number from 1 to 1024, not '2x'"},
+      {{"--jo=", "d"}, "option '--jobs' needs a number from 1 to 1024, not ''"},
+      {{"--force=yes", "d"}, "option '--force' doesn't allow an argument"},
       {{"-q", "-v", "d"}, "options -q and -v exclude each other"},
       {{"--timeout=1.5", "d"},
-       "option --timeout needs a number of seconds (0 for no limit), not '1.5'"},
-      {{"--timeout"}, "option --timeout needs a value"},
-      {{"-T5", "d"}, "unknown option '-T'"},
+       "option '--timeout' needs a number of seconds (0 for no limit), not '1.5'"},
+      {{"--timeout"}, "option '--timeout' requires an argument"},
+      {{"-T5", "d"}, "invalid option -- 'T'"},
+      {{"--ver", "d"}, "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+      {{"--bogus", "d"}, "unrecognized option '--bogus'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -90,6 +104,8 @@ TEST(Options, HelpAndVersionNeedNoPaths) {
   EXPECT_TRUE(parse({"--help"}, error)->help);
   EXPECT_TRUE(parse({"-h"}, error)->help);
   EXPECT_TRUE(parse({"--version"}, error)->version);
+  EXPECT_TRUE(parse({"--vers"}, error)->version);
+  EXPECT_TRUE(parse({"--he"}, error)->help);
   EXPECT_NE(help_text(15).find("here 15)"), std::string::npos);
 }
 

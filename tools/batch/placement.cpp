@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/user_language.h"
+
 namespace sashirok::batch {
 
 namespace fs = std::filesystem;
@@ -56,7 +58,7 @@ bool write_all(int fd, const std::string& bytes) {
 Placement place_ki2(const std::string& source, const std::string& destination, bool replace,
                     mode_t mode, std::string& error) {
   auto fail = [&error](const std::string& what) {
-    error = what + ": " + std::strerror(errno);
+    error = what + ": " + platform::error_text(errno);
     return Placement::failed;
   };
   std::string bytes;
@@ -67,7 +69,7 @@ Placement place_ki2(const std::string& source, const std::string& destination, b
     std::error_code made;
     fs::create_directories(directory, made);
     if (made) {
-      error = directory.string() + ": " + made.message();
+      error = directory.string() + ": " + platform::error_text(made.value());
       return Placement::failed;
     }
   }

@@ -15,6 +15,7 @@
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/posix/host_names.h"
+#include "platform/user_language.h"
 
 namespace sashirok::batch {
 
@@ -121,19 +122,19 @@ std::unique_ptr<WorldPlace> WorldPlace::make(const std::vector<std::string>& can
   for (const std::string& candidate : candidates) {
     const std::optional<std::string> parent = real_directory(candidate);
     if (!parent) {
-      fault(candidate, std::strerror(errno));
+      fault(candidate, platform::error_text(errno));
       continue;
     }
     const std::optional<std::string> form = directory_form(*parent);
     if (!form) {
-      fault(candidate, "a directory on its path has no 8.3 name");
+      fault(candidate, platform::text("a directory on its path has no 8.3 name"));
       continue;
     }
     // C:\FORM\SBXXXXXX\Wn\BATCHREC.KIF
     const std::size_t longest = kDrivePrefix + form->size() + (form->empty() ? 0 : 1) +
                                 kPlaceNameLength + 1 + world_length + 1 + kLongestWorldName;
     if (longest > platform::kMaxResolvedName) {
-      fault(candidate, "its path is too long for 8.3 names");
+      fault(candidate, platform::text("its path is too long for 8.3 names"));
       continue;
     }
     // Upper case only: the name is then its own 8.3 form, and an exact match
@@ -145,14 +146,14 @@ std::unique_ptr<WorldPlace> WorldPlace::make(const std::vector<std::string>& can
       const std::string path = (*parent == "/" ? std::string() : *parent) + "/" + name;
       if (calls.make_directory(path.c_str(), 0700) != 0) {
         if (errno == EEXIST) continue;
-        fault(candidate, std::strerror(errno));
+        fault(candidate, platform::error_text(errno));
         break;
       }
       std::unique_ptr<WorldPlace> place(new WorldPlace(*parent, path, calls));
       if (const int error =
               write_file(place->standard_input_, std::string(kRecordStem) + "\n", calls);
           error != 0) {
-        fault(candidate, std::strerror(error));
+        fault(candidate, platform::error_text(error));
         break;
       }
       return place;
@@ -200,12 +201,12 @@ std::optional<std::string> WorldPlace::make_world(unsigned index, const std::str
   else if (calls_.symlink(fumenout.c_str(), (path + "/" + kToolName).c_str()) != 0)
     failure = errno;
   if (failure != 0) {
-    error = path + ": " + std::strerror(failure);
+    error = path + ": " + platform::error_text(failure);
     fs::remove_all(path, ignored);
     return std::nullopt;
   }
   if (!directory_form(path)) {
-    error = path + ": no 8.3 form";
+    error = path + ": " + platform::text("no 8.3 form");
     fs::remove_all(path, ignored);
     return std::nullopt;
   }

@@ -9,11 +9,18 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/program_text.h"
+#include "platform/user_language.h"
+
 namespace sashirok::batch {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform::error_text;
+using platform::fill;
+using platform::text;
 
 constexpr std::string_view kKi2Extension = ".ki2";
 constexpr std::string_view kRecordExtensions[] = {".kif", ".kifu", ".csa"};
@@ -64,16 +71,37 @@ std::string not_readable(const std::string& path, Kind kind, const struct stat& 
   if (kind == Kind::missing) {
     struct stat link;
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      return std::string("a symbolic link that leads to no file (") + std::strerror(error) + ")";
-    return std::strerror(error);
+      return fill(text("a symbolic link that leads to no file (%s)"), {error_text(error)});
+    return error_text(error);
   }
-  if (S_ISFIFO(info.st_mode)) return "not a regular file (a FIFO)";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "not a regular file (a device)";
-  if (S_ISSOCK(info.st_mode)) return "not a regular file (a socket)";
-  return "not a regular file";
+  if (S_ISFIFO(info.st_mode)) return text("not a regular file (a FIFO)");
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return text("not a regular file (a device)");
+  if (S_ISSOCK(info.st_mode)) return text("not a regular file (a socket)");
+  return text("not a regular file");
 }
 
 std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+// Where the KI2 record of the record at `path` (`relative` under its
+// directory argument) goes.
+fs::path output_of(const std::string& path, const std::string& relative,
+                   const std::optional<std::string>& output_directory) {
+  fs::path output = output_directory ? fs::path(*output_directory) / relative : fs::path(path);
+  output.replace_extension(kKi2Extension);
+  return output;
+}
+
+std::uint64_t key_of(const fs::path& output) {
+  std::error_code error;
+  return hash_of(fs::absolute(output, error).lexically_normal().string());
+}
+
+std::uint64_t file_of(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
+                                                static_cast<std::uint64_t>(info.st_dev)
+                                          : hash_of(path);
+}
 
 }  // namespace
 
@@ -96,7 +124,7 @@ RecordSource::RecordSource(std::vector<std::string> paths, bool recursive,
 std::optional<Refusal> RecordSource::open_directory(const std::string& path, std::string relative) {
   Directory directory{path, std::move(relative), {}, 0};
   if (const int error = names_in(path, directory.names); error != 0)
-    return Refusal{path, std::strerror(error)};
+    return Refusal{path, error_text(error)};
   directories_.push_back(std::move(directory));
   return std::nullopt;
 }
@@ -107,6 +135,13 @@ std::optional<RecordItem> RecordSource::next() {
       Directory& directory = directories_.back();
       if (directory.next == directory.names.size()) {
         directories_.pop_back();
+        if (directories_.empty() && walked_path_) {
+          // A directory argument walked to its end without a record.
+          std::string walked = std::move(*walked_path_);
+          walked_path_.reset();
+          if (walked_entries_ == 0)
+            return NothingFound{walked, recursive_ ? 0 : count({walked}, true)};
+        }
         continue;
       }
       const std::string name = directory.names[directory.next++];
@@ -116,12 +151,18 @@ std::optional<RecordItem> RecordSource::next() {
       int error = 0;
       const Kind kind = kind_of(path, info, error);
       if (kind == Kind::file) {
-        if (const std::optional<std::string> extension = record_extension(name))
+        if (const std::optional<std::string> extension = record_extension(name)) {
+          ++walked_entries_;
           if (auto item = record(path, *extension, relative)) return item;
+        }
       } else if ((kind == Kind::missing || kind == Kind::other) && record_extension(name)) {
+        ++walked_entries_;
         return Skipped{path, not_readable(path, kind, info, error)};
       } else if (kind == Kind::directory && recursive_) {
-        if (std::optional<Refusal> refusal = open_directory(path, relative)) return *refusal;
+        if (std::optional<Refusal> refusal = open_directory(path, relative)) {
+          ++walked_entries_;
+          return *refusal;
+        }
       }
       continue;
     }
@@ -131,19 +172,21 @@ std::optional<RecordItem> RecordSource::next() {
     int error = 0;
     switch (kind_of(path, info, error)) {
       case Kind::missing:
-        return Refusal{path, std::strerror(error)};
+        return Refusal{path, error_text(error)};
       case Kind::directory:
       case Kind::directory_link:
         if (std::optional<Refusal> refusal = open_directory(path, std::string())) return *refusal;
+        walked_path_ = path;
+        walked_entries_ = 0;
         continue;
       case Kind::other:
-        return Refusal{path, "not a regular file"};
+        return Refusal{path, text("not a regular file")};
       case Kind::file:
         break;
     }
     const std::string name = fs::path(path).filename().string();
     const std::optional<std::string> extension = record_extension(name);
-    if (!extension) return Refusal{path, "not a record (.kif .kifu .csa)"};
+    if (!extension) return Refusal{path, text("not a record (.kif .kifu .csa)")};
     if (auto item = record(path, *extension, name)) return item;
   }
 }
@@ -151,21 +194,69 @@ std::optional<RecordItem> RecordSource::next() {
 std::optional<RecordItem> RecordSource::record(const std::string& path,
                                                const std::string& extension,
                                                const std::string& relative) {
-  fs::path output = output_directory_ ? fs::path(*output_directory_) / relative : fs::path(path);
-  output.replace_extension(kKi2Extension);
-  std::error_code error;
-  const std::string key = fs::absolute(output, error).lexically_normal().string();
-  struct stat info;
-  const std::uint64_t file = ::stat(path.c_str(), &info) == 0
-                                 ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
-                                       static_cast<std::uint64_t>(info.st_dev)
-                                 : hash_of(path);
-  const auto [first, inserted] = outputs_.emplace(hash_of(key), file);
+  const fs::path output = output_of(path, relative, output_directory_);
+  const std::uint64_t key = key_of(output);
+  const std::uint64_t file = file_of(path);
+  const auto [first, inserted] = outputs_.emplace(key, file);
   if (!inserted) {
     if (first->second == file) return std::nullopt;
-    return Refusal{path, "its KI2 record " + output.string() + " is that of a record before it"};
+    if (const std::optional<std::string> earlier = earlier_record(key, path, relative)) {
+      return Refusal{path, fill(text("not converted: its KI2 record %1$s would be that of %2$s "
+                                     "too; rename one of them, or convert one on its own with "
+                                     "-o DIR"),
+                                {output.string(), *earlier})};
+    }
+    return Refusal{path, fill(text("not converted: its KI2 record %s would be that of a record "
+                                   "before it too; rename one of them, or convert one on its own "
+                                   "with -o DIR"),
+                              {output.string()})};
   }
   return Record{path, extension, output.string()};
+}
+
+std::optional<std::string> RecordSource::earlier_record(std::uint64_t key, const std::string& path,
+                                                        const std::string& relative) {
+  const std::uint64_t file = file_of(path);
+  const auto is_it = [&](const std::string& candidate, const std::string& candidate_relative) {
+    struct stat info;
+    int error = 0;
+    return record_extension(fs::path(candidate).filename().string()) &&
+           kind_of(candidate, info, error) == Kind::file &&
+           key_of(output_of(candidate, candidate_relative, output_directory_)) == key &&
+           file_of(candidate) != file;
+  };
+  // Most often a record of the same stem in the same directory (g.csa
+  // beside g.kif), listed before it.
+  if (!directories_.empty()) {
+    const Directory& directory = directories_.back();
+    for (std::size_t i = 0; i + 1 < directory.next; ++i) {
+      const std::string& name = directory.names[i];
+      const std::string candidate = joined(directory.path, name);
+      if (is_it(candidate, joined(directory.relative, name))) return candidate;
+    }
+  }
+  // Else one named as a path before, or found under one (with -o, the same
+  // path below another directory argument).
+  const std::string below = fs::path(relative).parent_path().string();
+  for (std::size_t i = 0; i < next_path_; ++i) {
+    const std::string& earlier = paths_[i];
+    struct stat info;
+    int error = 0;
+    const Kind kind = kind_of(earlier, info, error);
+    if (kind == Kind::file) {
+      if (is_it(earlier, fs::path(earlier).filename().string())) return earlier;
+      continue;
+    }
+    if (kind != Kind::directory && kind != Kind::directory_link) continue;
+    const std::string directory = joined(earlier, below);
+    std::vector<std::string> names;
+    if (names_in(directory, names) != 0) continue;
+    for (const std::string& name : names) {
+      const std::string candidate = joined(directory, name);
+      if (candidate != path && is_it(candidate, joined(below, name))) return candidate;
+    }
+  }
+  return std::nullopt;
 }
 
 std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recursive) {
@@ -207,8 +298,10 @@ RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
       list.records.push_back(std::move(*record));
     else if (Refusal* refusal = std::get_if<Refusal>(&*item))
       list.refusals.push_back(std::move(*refusal));
+    else if (Skipped* skipped = std::get_if<Skipped>(&*item))
+      list.skipped.push_back(std::move(*skipped));
     else
-      list.skipped.push_back(std::move(std::get<Skipped>(*item)));
+      list.nothing_found.push_back(std::move(std::get<NothingFound>(*item)));
   }
   return list;
 }

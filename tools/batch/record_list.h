@@ -33,7 +33,14 @@ struct Skipped {
   std::string reason;
 };
 
-using RecordItem = std::variant<Record, Refusal, Skipped>;
+// A directory named as a path in which no record was found: none at all, or
+// (without `recursive`) only in its subdirectories, `below` of them.
+struct NothingFound {
+  std::string path;
+  std::size_t below = 0;
+};
+
+using RecordItem = std::variant<Record, Refusal, Skipped, NothingFound>;
 
 // The record extension of a file name in lower case, or nothing.
 std::optional<std::string> record_extension(std::string_view file_name);
@@ -45,7 +52,8 @@ std::optional<std::string> record_extension(std::string_view file_name);
 // record lies beside the record, or under `output_directory`, where a record
 // found under a directory keeps its path relative to it. A record named
 // twice for the same KI2 record is taken once; a second record whose KI2
-// record would be the same file is refused.
+// record would be the same file is refused, naming the first. A directory
+// named as a path that gives no record at all is told of.
 class RecordSource {
  public:
   RecordSource(std::vector<std::string> paths, bool recursive,
@@ -69,12 +77,20 @@ class RecordSource {
   std::optional<Refusal> open_directory(const std::string& path, std::string relative);
   std::optional<RecordItem> record(const std::string& path, const std::string& extension,
                                    const std::string& relative);
+  // The record given before whose KI2 record is `key`, where it can be found
+  // again: beside `path`, or named as a path before it.
+  std::optional<std::string> earlier_record(std::uint64_t key, const std::string& path,
+                                            const std::string& relative);
 
   std::vector<std::string> paths_;
   std::size_t next_path_ = 0;
   bool recursive_;
   std::optional<std::string> output_directory_;
   std::vector<Directory> directories_;  // the directories being walked, innermost last
+  // The directory path being walked, and how many entries named like
+  // records it has shown so far.
+  std::optional<std::string> walked_path_;
+  std::size_t walked_entries_ = 0;
   // The KI2 records given so far, by a hash of their absolute path, with a
   // hash of the record's file (device and inode): a few bytes per record.
   std::unordered_map<std::uint64_t, std::uint64_t> outputs_;
@@ -85,6 +101,7 @@ struct RecordList {
   std::vector<Record> records;
   std::vector<Refusal> refusals;
   std::vector<Skipped> skipped;
+  std::vector<NothingFound> nothing_found;
 };
 RecordList gather_records(const std::vector<std::string>& paths, bool recursive,
                           const std::optional<std::string>& output_directory);

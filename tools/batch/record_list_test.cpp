@@ -67,9 +67,54 @@ TEST_F(GatherRecords, RefusedPathsAndOneKi2RecordForTwoRecords) {
   EXPECT_EQ(outputs(list), (std::vector<std::string>{"dup/g.csa dup/g.ki2", "f.kif f.ki2"}));
   ASSERT_EQ(list.refusals.size(), 3u);
   EXPECT_EQ(list.refusals[0].path, "dup/g.kif");
-  EXPECT_EQ(list.refusals[0].reason, "its KI2 record dup/g.ki2 is that of a record before it");
+  EXPECT_EQ(list.refusals[0].reason,
+            "not converted: its KI2 record dup/g.ki2 would be that of dup/g.csa too; rename one "
+            "of them, or convert one on its own with -o DIR");
   EXPECT_EQ(list.refusals[1].path, "none");
   EXPECT_EQ(list.refusals[2].reason, "not a record (.kif .kifu .csa)");
+}
+
+TEST_F(GatherRecords, ASecondRecordForOneKi2RecordNamesTheFirst) {
+  for (const char* name : {"a/x.kif", "b/x.kif", "b/y.CSA", "c/y.kif"}) directory_.write(name, "");
+  const struct {
+    std::vector<std::string> paths;
+    std::optional<std::string> output;
+    std::string refused;
+    std::string first;
+  } cases[] = {
+      // Under -o, the same path below two directory arguments, or two files.
+      {{"a", "b"}, "out", "b/x.kif", "a/x.kif"},
+      {{"a/x.kif", "b/x.kif"}, "out", "b/x.kif", "a/x.kif"},
+      {{"b/y.CSA", "c"}, "out", "c/y.kif", "b/y.CSA"},
+      // Beside each other, by name.
+      {{"dup/g.kif", "dup/g.csa"}, std::nullopt, "dup/g.csa", "dup/g.kif"},
+  };
+  for (const auto& c : cases) {
+    const RecordList list = gather_records(c.paths, false, c.output);
+    ASSERT_EQ(list.refusals.size(), 1u) << c.refused;
+    EXPECT_EQ(list.refusals[0].path, c.refused);
+    EXPECT_NE(list.refusals[0].reason.find("would be that of " + c.first + " too"),
+              std::string::npos)
+        << list.refusals[0].reason;
+  }
+}
+
+TEST_F(GatherRecords, ADirectoryWithNoRecordIsToldOfWithTheRecordsBelowIt) {
+  fs::create_directories("empty");
+  for (const char* name : {"deep/notes.txt", "deep/one/a.kif", "deep/two/b.csa"})
+    directory_.write(name, "");
+  RecordList list = gather_records({"empty", "deep", "d"}, false, std::nullopt);
+  ASSERT_EQ(list.nothing_found.size(), 2u);
+  EXPECT_EQ(list.nothing_found[0].path, "empty");
+  EXPECT_EQ(list.nothing_found[0].below, 0u);
+  EXPECT_EQ(list.nothing_found[1].path, "deep");
+  EXPECT_EQ(list.nothing_found[1].below, 2u);
+  // With -r the records below are found; a directory named twice is no
+  // directory without records the second time.
+  list = gather_records({"deep", "deep", "empty"}, true, std::nullopt);
+  EXPECT_EQ(list.records.size(), 2u);
+  ASSERT_EQ(list.nothing_found.size(), 1u);
+  EXPECT_EQ(list.nothing_found[0].path, "empty");
 }
 
 TEST_F(GatherRecords, EntriesNamedLikeRecordsThatAreNoFilesAreSkippedWithTheReason) {

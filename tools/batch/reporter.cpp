@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
-#include "locale_text.h"
+#include "platform/user_language.h"
 #include "progress.h"
 
 namespace sashirok::batch {
@@ -17,37 +19,62 @@ constexpr char kClearLine[] = "\r\x1B[K";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr char kProgram[] = "sashirok-batch: ";
 
-void write_error(const std::string& bytes) {
+}  // namespace
+
+Reporter::Progress Reporter::progress_for(const char* term) {
+  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return Progress::plain;
+  return Progress::rewritten;
+}
+
+Reporter::Reporter(bool progress, std::size_t total)
+    : Reporter(progress ? progress_for(std::getenv("TERM")) : Progress::none, total, STDERR_FILENO,
+               kPlainInterval) {}
+
+Reporter::Reporter(Progress progress, std::size_t total, int fd,
+                   std::chrono::steady_clock::duration plain_interval)
+    : progress_(progress),
+      total_(total),
+      fd_(fd),
+      plain_interval_(plain_interval),
+      start_(std::chrono::steady_clock::now()),
+      drawn_(start_) {}
+
+void Reporter::write(const std::string& utf8) const {
+  const std::string bytes = platform::in_user_codeset(utf8);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t count = ::write(STDERR_FILENO, bytes.data() + written, bytes.size() - written);
+    const ssize_t count = ::write(fd_, bytes.data() + written, bytes.size() - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;  // nobody reads standard error any more
     written += static_cast<std::size_t>(count);
   }
 }
 
-}  // namespace
-
-Reporter::Reporter(bool progress, std::size_t total)
-    : progress_(progress), total_(total), start_(std::chrono::steady_clock::now()) {}
-
 void Reporter::say(const std::string& text) {
   clear();
-  write_error(to_locale(text));
-  if (progress_ && done_ < total_) draw();
+  write(text);
+  if (progress_ == Progress::rewritten && done_ < total_) draw();
 }
 
 void Reporter::record_done() {
   ++done_;
-  if (!progress_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (done_ == total_ || !shown_ || now - drawn_ >= kRedrawInterval) draw();
+  switch (progress_) {
+    case Progress::none:
+      return;
+    case Progress::rewritten:
+      if (done_ == total_ || !shown_ || now - drawn_ >= kRedrawInterval) draw();
+      return;
+    case Progress::plain:
+      // The summary tells of the last one.
+      if (done_ < total_ && now - drawn_ >= plain_interval_) draw();
+      return;
+  }
 }
 
 void Reporter::finish() {
   clear();
-  progress_ = false;
+  progress_ = Progress::none;
 }
 
 void Reporter::draw() {
@@ -55,19 +82,22 @@ void Reporter::draw() {
   drawn_ = now;
   const double elapsed_s = std::chrono::duration<double>(now - start_).count();
   std::string line = kProgram + progress_line(done_, total_, elapsed_s);
-  // Kept to one line (it is ASCII, one column a byte), so that the next
-  // redraw takes all of it away.
+  if (progress_ == Progress::plain) {
+    write(line + "\n");
+    return;
+  }
+  // Kept to one line, so that the next redraw takes all of it away: cut by
+  // columns (a character past ASCII may take two), at a character's start.
   struct winsize size {};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
-      line.size() >= size.ws_col)
-    line.resize(size.ws_col - 1u);
-  write_error(kClearLine + line);
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+    line = within_columns(line, size.ws_col - 1u);
+  write(kClearLine + line);
   shown_ = true;
 }
 
 void Reporter::clear() {
   if (!shown_) return;
-  write_error(kClearLine);
+  write(kClearLine);
   shown_ = false;
 }
 

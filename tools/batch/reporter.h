@@ -9,8 +9,23 @@ namespace sashirok::batch {
 
 class Reporter {
  public:
-  // `progress`: standard error is a terminal and progress is wanted.
+  // How progress is shown on a terminal: a line that rewrites itself in
+  // place, or, where the terminal may know no control sequence (TERM dumb
+  // or unset), a plain line now and then.
+  enum class Progress { none, rewritten, plain };
+  static constexpr auto kPlainInterval = std::chrono::seconds(5);
+
+  // `progress`: standard error is a terminal and progress is wanted; the
+  // kind is the terminal's (TERM).
   Reporter(bool progress, std::size_t total);
+  // For tests: the kind of progress, where it goes and how often a plain
+  // line comes.
+  Reporter(Progress progress, std::size_t total, int fd,
+           std::chrono::steady_clock::duration plain_interval);
+
+  // The kind of progress for a terminal whose TERM is `term` (nothing when
+  // unset).
+  static Progress progress_for(const char* term);
 
   // One message (UTF-8, lines ended by '\n').
   void say(const std::string& text);
@@ -28,9 +43,12 @@ class Reporter {
  private:
   void draw();
   void clear();
+  void write(const std::string& utf8) const;
 
-  bool progress_;
+  Progress progress_;
   std::size_t total_;
+  int fd_;
+  std::chrono::steady_clock::duration plain_interval_;
   std::size_t done_ = 0;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;

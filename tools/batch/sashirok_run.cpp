@@ -10,6 +10,8 @@
 
 #include "platform/host_text.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/program_text.h"
+#include "platform/user_language.h"
 #include "platform/utf8.h"
 #include "private_world.h"
 
@@ -157,15 +159,16 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 
   if (WIFSIGNALED(wait_status)) {
-    verdict.reasons.push_back("sashirok ended by signal " + std::to_string(WTERMSIG(wait_status)) +
-                              " (" + ::strsignal(WTERMSIG(wait_status)) + ")");
+    verdict.reasons.push_back(platform::fill(
+        platform::text("sashirok ended by signal %1$s (%2$s)"),
+        {std::to_string(WTERMSIG(wait_status)), platform::signal_text(WTERMSIG(wait_status))}));
   } else if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127) {
-    verdict.reasons.push_back("sashirok could not be started");
+    verdict.reasons.push_back(platform::text("sashirok could not be started"));
   } else if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
-    verdict.reasons.push_back("sashirok ended with status " +
-                              std::to_string(WEXITSTATUS(wait_status)));
+    verdict.reasons.push_back(platform::fill(platform::text("sashirok ended with status %s"),
+                                             {std::to_string(WEXITSTATUS(wait_status))}));
   } else if (verdict.reasons.empty() && !ki2_written) {
-    verdict.reasons.push_back("sashirok wrote no KI2 record");
+    verdict.reasons.push_back(platform::text("sashirok wrote no KI2 record"));
   }
   verdict.converted = verdict.reasons.empty() && ki2_written;
   return verdict;

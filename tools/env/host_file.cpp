@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/posix/host_calls.h"
+#include "platform/program_text.h"
+#include "platform/user_language.h"
 
 namespace sashirok::settings_tool {
 
@@ -45,18 +47,19 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   }
 }
 
+using platform::text;
+
 std::string because(std::string_view what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
+  return std::string(what) + ": " + platform::error_text(error);
 }
 
 std::string not_a_regular_file(mode_t mode) {
-  const char* kind = "not a file";
-  if (S_ISDIR(mode)) kind = "a directory";
-  if (S_ISFIFO(mode)) kind = "a FIFO";
-  if (S_ISCHR(mode)) kind = "a character device";
-  if (S_ISBLK(mode)) kind = "a block device";
-  if (S_ISSOCK(mode)) kind = "a socket";
-  return std::string("is ") + kind + ", not a regular file";
+  if (S_ISDIR(mode)) return text("is a directory, not a regular file");
+  if (S_ISFIFO(mode)) return text("is a FIFO, not a regular file");
+  if (S_ISCHR(mode)) return text("is a character device, not a regular file");
+  if (S_ISBLK(mode)) return text("is a block device, not a regular file");
+  if (S_ISSOCK(mode)) return text("is a socket, not a regular file");
+  return text("is not a regular file");
 }
 
 // Why the entry at `path` itself is no file to write; empty when it is a
@@ -64,7 +67,7 @@ std::string not_a_regular_file(mode_t mode) {
 std::string refusal_of_entry(const std::string& path) {
   struct stat entry;
   if (::lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) return {};
-  if (S_ISLNK(entry.st_mode)) return "is a symbolic link: nothing is written through a link";
+  if (S_ISLNK(entry.st_mode)) return text("is a symbolic link: nothing is written through a link");
   return not_a_regular_file(entry.st_mode);
 }
 
@@ -79,21 +82,23 @@ bool blocking_again(int fd) {
 }  // namespace
 
 std::string too_large_to_read() {
-  return "is too large: a settings file holds at most " +
-         std::to_string(kMaxSettingsFileSize >> 20) + " MiB (" +
-         std::to_string(kMaxSettingsFileSize) + " bytes)";
+  return platform::fill(
+      text("is too large: a settings file holds at most %1$s MiB (%2$s bytes)"),
+      {std::to_string(kMaxSettingsFileSize >> 20), std::to_string(kMaxSettingsFileSize)});
 }
 
 FileBytes read_settings_file(const std::string& path) {
   FileBytes file;
   Descriptor in(open_retrying(path, O_RDONLY | kOpenFlags));
   if (in.get() < 0) {
-    file.failure = because("cannot be opened", errno);
+    const int error = errno;
+    file.failure = because(text("cannot be opened"), error);
     return file;
   }
   struct stat info;
   if (::fstat(in.get(), &info) != 0 || !blocking_again(in.get())) {
-    file.failure = because("cannot be opened", errno);
+    const int error = errno;
+    file.failure = because(text("cannot be opened"), error);
     return file;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -114,8 +119,9 @@ FileBytes read_settings_file(const std::string& path) {
     const ssize_t got = ::read(in.get(), file.bytes.data() + count, file.bytes.size() - count);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      const int error = errno;
       file.bytes.clear();
-      file.failure = because("cannot be read", errno);
+      file.failure = because(text("cannot be read"), error);
       return file;
     }
     if (got == 0) break;
@@ -137,24 +143,26 @@ std::string write_settings_file(const std::string& path, std::string_view bytes,
   int fd = open_retrying(path, kFlags | O_CREAT | O_EXCL, 0666);
   if (fd < 0 && errno == EEXIST) {
     if (std::string refused = refusal_of_entry(path); !refused.empty()) return refused;
-    if (!replace) return "exists; --force replaces it";
+    if (!replace) return text("exists; --force replaces it");
     // O_TRUNC cuts only a regular file; one put there since is found below.
     fd = open_retrying(path, kFlags | O_TRUNC);
   }
   if (fd < 0) {
     const int error = errno;
     if (std::string refused = refusal_of_entry(path); !refused.empty()) return refused;
-    return because("cannot be written", error);
+    return because(text("cannot be written"), error);
   }
   Descriptor out(fd);
   struct stat info;
-  if (::fstat(out.get(), &info) != 0 || !blocking_again(out.get()))
-    return because("cannot be written", errno);
+  if (::fstat(out.get(), &info) != 0 || !blocking_again(out.get())) {
+    const int error = errno;
+    return because(text("cannot be written"), error);
+  }
   if (!S_ISREG(info.st_mode)) return not_a_regular_file(info.st_mode);
   const posix::Written written = posix::write_all(out.get(), bytes);
-  if (written.error != 0) return because("cannot be written", written.error);
-  if (written.count < bytes.size()) return because("cannot be written", ENOSPC);
-  if (const int error = out.close(); error != 0) return because("cannot be written", error);
+  if (written.error != 0) return because(text("cannot be written"), written.error);
+  if (written.count < bytes.size()) return because(text("cannot be written"), ENOSPC);
+  if (const int error = out.close(); error != 0) return because(text("cannot be written"), error);
   return {};
 }
 

@@ -1,136 +1,330 @@
-// sashirok-env: writes a settings file that sashirok reads as meant, and
-// checks one by reading it as sashirok does.
+// sashirok-env: makes a ready world for sashirok, writes a settings file
+// that sashirok reads as meant, and checks one by reading it as sashirok
+// does.
 //
-//   sashirok-env write [--force] [--file FILE] SYSDIR RECDIR KI2DIR
+//   sashirok-env init DIR
+//   sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR
 //   sashirok-env check [FILE]
 //
-// Exit status: 0 done (check: no warning), 1 warnings or a file that cannot
-// be written, 2 wrong use.
-#include <cstdio>
+// Results (a check's report, what init made) go to standard output, problems
+// to standard error. Exit status: 0 done (check: no warning), 1 warnings or
+// nothing made or written, 2 wrong use or a standard output that lost what
+// was written to it.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host_file.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/executable_path.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/program_text.h"
 #include "platform/shown_text.h"
+#include "platform/user_language.h"
 #include "settings_check.h"
 #include "settings_writer.h"
+#include "world_init.h"
 
 namespace {
 
 using namespace sashirok;
 using namespace sashirok::settings_tool;
+using platform::fill;
+using platform::text;
+using platform::write_standard_error;
+using platform::write_standard_output;
 
+constexpr char kProgram[] = "sashirok-env";
 constexpr int kDone = 0;
 constexpr int kWarned = 1;
 constexpr int kWrongUse = 2;
 
-constexpr std::string_view kUsage =
-    "usage: sashirok-env write [--force] [--file FILE] SYSDIR RECDIR KI2DIR\n"
-    "       sashirok-env check [FILE]\n";
+enum Id { kHelp, kVersion, kForce, kFile };
 
-constexpr std::string_view kHelp =
-    "Writes and checks sashirok's settings file sashirok.env.\n"
-    "\n"
-    "  write SYSDIR RECDIR KI2DIR\n"
-    "      writes sashirok.env in the working directory: SYSDIR is where fumenout\n"
-    "      is, RECDIR where the game records are, KI2DIR where the KI2 records\n"
-    "      go; Shift-JIS, CR LF, each directory in bytes 14-43 of its line,\n"
-    "      a final / added where it has none. Then checks it.\n"
-    "      --force       replace an existing file\n"
-    "      --file FILE   write FILE instead\n"
-    "  check [FILE]\n"
-    "      reads FILE (sashirok.env by default) as sashirok reads it, shows what\n"
-    "      each line sets, and warns about what would not work: LF line ends,\n"
-    "      UTF-8, a directory longer than 30 bytes, a remark inside bytes 14-43,\n"
-    "      a directory that does not exist or has no 8.3 form.\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 done without warnings, 1 warnings (or nothing written),\n"
-    "2 wrong use.\n";
+const posix::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
 
-// A typed word for a message, in the locale's codeset, with control bytes
-// and bytes that are no character escaped.
-std::string shown_typed(std::string_view word) {
-  std::optional<std::string> sjis = posix::utf8_to_sjis(word);
-  if (!sjis) sjis = posix::from_terminal(word);
-  return sjis ? posix::to_terminal(platform::shown_sjis(*sjis)) : platform::shown_utf8(word);
+std::string usage() {
+  return text(
+      "Usage: sashirok-env init DIR\n"
+      "  or:  sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
+      "  or:  sashirok-env check [FILE]\n"
+      "  or:  sashirok-env --help | --version\n");
 }
 
-int wrong_use(std::string_view why) {
-  if (!why.empty()) std::fprintf(stderr, "sashirok-env: %.*s\n", int(why.size()), why.data());
-  std::fputs(std::string(kUsage).c_str(), stderr);
+std::string help() {
+  return usage() +
+         text("Make a world for sashirok, and write and check its settings file sashirok.env.\n") +
+         "\n" +
+         text(
+             "  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
+             "              records/ with the example records, ki2/ for the KI2 records,\n"
+             "              and bin, a link to the directory of the host tool fumenout,\n"
+             "              whatever the install prefix\n"
+             "  write SYSDIR RECDIR KI2DIR\n"
+             "              write sashirok.env in the working directory (Shift-JIS, CR LF,\n"
+             "              each directory in bytes 14-43 of its line), then check it\n"
+             "  check [FILE]\n"
+             "              read FILE (sashirok.env by default) as sashirok reads it, show\n"
+             "              what each line sets and warn about what would not work\n") +
+         "\n" +
+         text(
+             "  -h, --help     show this help, or with a command its own, and exit\n"
+             "      --version  show the version and exit\n"
+             "A long option may be shortened to a prefix that is its alone; \"--\" ends\n"
+             "the options.\n") +
+         "\n" +
+         text(
+             "Results (a check's report, what init made) go to standard output, problems\n"
+             "to standard error.\n"
+             "Exit status: 0 done (check: without a warning), 1 warnings or nothing made\n"
+             "or written, 2 wrong use or standard output not written.\n"
+             "The manual: man sashirok-env\n");
+}
+
+std::string init_help() {
+  return std::string(
+             text("Usage: sashirok-env init DIR\n"
+                  "Make a ready world for sashirok in DIR, which must be new or empty:\n"
+                  "  DIR/sashirok.env  the settings file: the system directory bin/, the\n"
+                  "                    records in records/, the KI2 records in ki2/\n"
+                  "  DIR/bin           a link to the directory of the host tool fumenout, so\n"
+                  "                    that the settings reach it whatever the install prefix\n"
+                  "  DIR/records/      the example records game1.kif and game2.csa\n"
+                  "  DIR/ki2/          where the KI2 records go\n"
+                  "Every component of the path of DIR needs an 8.3 form (none may start with a\n"
+                  "dot), as for any directory that sashirok runs in. Nothing is made through a\n"
+                  "symbolic link, and nothing that exists is replaced. The world is then\n"
+                  "checked as 'sashirok-env check' checks it.\n")) +
+         "\n" + text("  -h, --help  show this help and exit\n");
+}
+
+std::string write_help() {
+  return std::string(
+             text("Usage: sashirok-env write [--force] [--file=FILE] SYSDIR RECDIR KI2DIR\n"
+                  "Write sashirok.env in the working directory: SYSDIR is where fumenout is,\n"
+                  "RECDIR where the game records are, KI2DIR where the KI2 records go. Each is\n"
+                  "taken in the character set of the locale and written in Shift-JIS from\n"
+                  "byte 14 of its key's line, a final / added where it has none; it must fit\n"
+                  "the 30 bytes. The file is then checked as 'sashirok-env check' checks it.\n")) +
+         "\n" +
+         text(
+             "  -f, --force      replace an existing file (a regular file only: never\n"
+             "                   through a link, never a directory, a FIFO or a device)\n"
+             "      --file=FILE  write FILE instead\n"
+             "  -h, --help       show this help and exit\n");
+}
+
+std::string check_help() {
+  return std::string(
+             text("Usage: sashirok-env check [FILE]\n"
+                  "Read FILE (sashirok.env in the working directory by default) as sashirok\n"
+                  "reads it, in its own directory, where sashirok would run with it; show what\n"
+                  "each line sets and where each directory is, and warn about what would not\n"
+                  "work: LF line ends, UTF-8, a key not at byte 1, a directory cut at byte 43,\n"
+                  "a remark inside bytes 14-43, a directory that is missing, has no final\n"
+                  "separator or cannot be reached (with the reason), a system directory\n"
+                  "without fumenout. The report goes to standard output; a file that cannot\n"
+                  "be read is told of on standard error.\n")) +
+         "\n" + text("  -h, --help  show this help and exit\n") + "\n" +
+         text("Exit status: 0 no warning, 1 warnings or a file that cannot be read.\n");
+}
+
+// A typed word for a message, shown escaped.
+std::string shown_typed(std::string_view word) {
+  return platform::shown_utf8(platform::from_user_codeset(word));
+}
+
+// `command`: "" for the program as a whole, else the command whose help
+// tells more.
+int wrong_use(const std::string& why, std::string_view command = "") {
+  std::string message;
+  if (!why.empty())
+    message = std::string(kProgram) + ": " + why + "\n";
+  else
+    message = usage();
+  const std::string help_command =
+      std::string(kProgram) + (command.empty() ? "" : " ") + std::string(command) + " --help";
+  write_standard_error(message + fill(text("Try '%s' for more information.\n"), {help_command}));
   return kWrongUse;
 }
 
 int check(const std::string& path) {
   const SettingsReport report = check_settings(path);
-  std::fputs(format_report(report).c_str(), stdout);
+  write_standard_output(format_report(report));
+  if (const std::string failure = format_failure(report); !failure.empty())
+    write_standard_error(std::string(kProgram) + ": " + failure);
   return report.warning_count() == 0 ? kDone : kWarned;
 }
 
-int write(const std::vector<std::string_view>& arguments) {
-  bool force = false;
-  std::string path = "sashirok.env";
-  std::vector<std::string> values;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--force" || argument == "-f") {
-      force = true;
-    } else if (argument == "--file") {
-      if (++i == arguments.size()) return wrong_use("--file wants a file name");
-      path = std::string(arguments[i]);
-    } else if (argument.starts_with("--file=")) {
-      path = std::string(argument.substr(7));
-    } else if (argument.starts_with("-") && argument.size() > 1) {
-      return wrong_use("unknown option " + shown_typed(argument));
-    } else {
-      // UTF-8 first, whatever the locale says (the C locale passes bytes on
-      // unchanged), then the locale's own character set.
-      std::optional<std::string> sjis = posix::utf8_to_sjis(argument);
-      if (!sjis) sjis = posix::from_terminal(argument);
-      if (!sjis) return wrong_use(shown_typed(argument) + ": a character has no Shift-JIS form");
-      const std::optional<std::string> value = settings_value(*sjis);
-      if (!value) {
-        return wrong_use(shown_typed(argument) +
-                         ": does not fit the 30 bytes of a settings value in Shift-JIS "
-                         "(with its final /), or has blanks at its ends or control characters");
-      }
-      values.push_back(*value);
+// The options of a command, or a wrong use; the help when asked for.
+struct Parsed {
+  std::optional<posix::CommandLine> line;
+  std::optional<int> ended;  // the exit status when nothing is left to do
+};
+
+Parsed parse(std::string_view command, const std::vector<std::string_view>& words,
+             std::vector<posix::OptionSpec> specs, const std::string& command_help) {
+  specs.push_back(kHelpOption);
+  std::string error;
+  Parsed parsed;
+  parsed.line = posix::parse_command_line(words, specs, false, error);
+  if (!parsed.line) {
+    parsed.ended = wrong_use(error, command);
+    return parsed;
+  }
+  for (const posix::GivenOption& given : parsed.line->options) {
+    if (given.id == kHelp) {
+      write_standard_output(command_help);
+      parsed.ended = kDone;
     }
   }
-  if (values.size() != 3) return wrong_use("write wants three directories");
+  return parsed;
+}
+
+int check_command(const std::vector<std::string_view>& words) {
+  const Parsed parsed = parse("check", words, {}, check_help());
+  if (parsed.ended) return *parsed.ended;
+  const std::vector<std::string>& files = parsed.line->operands;
+  if (files.size() > 1) return wrong_use(text("check wants at most one file"), "check");
+  return check(files.empty() ? std::string("sashirok.env") : files.front());
+}
+
+int write_command(const std::vector<std::string_view>& words) {
+  const Parsed parsed = parse(
+      "write", words, {{"force", 'f', false, kForce}, {"file", 0, true, kFile}}, write_help());
+  if (parsed.ended) return *parsed.ended;
+  bool force = false;
+  std::string path = "sashirok.env";
+  for (const posix::GivenOption& given : parsed.line->options) {
+    if (given.id == kForce) force = true;
+    if (given.id == kFile) path = given.value;
+  }
+  std::vector<std::string> values;
+  for (const std::string& argument : parsed.line->operands) {
+    // UTF-8 first, whatever the locale says (the C locale passes bytes on
+    // unchanged), then the locale's own character set.
+    std::optional<std::string> sjis = posix::utf8_to_sjis(argument);
+    if (!sjis) sjis = posix::from_terminal(argument);
+    if (!sjis)
+      return wrong_use(fill(text("%s: a character has no Shift-JIS form"), {shown_typed(argument)}),
+                       "write");
+    const std::optional<std::string> value = settings_value(*sjis);
+    if (!value) {
+      return wrong_use(fill(text("%s: does not fit the 30 bytes of a settings value in Shift-JIS "
+                                 "(with its final /), or has blanks at its ends or control "
+                                 "characters"),
+                            {shown_typed(argument)}),
+                       "write");
+    }
+    values.push_back(*value);
+  }
+  if (values.size() != 3) return wrong_use(text("write wants three directories"), "write");
+  if (path.empty()) return wrong_use(text("--file wants a file name"), "write");
   const std::string failure =
       write_settings_file(path, settings_file_bytes(values[0], values[1], values[2]), force);
   if (!failure.empty()) {
-    std::fprintf(stderr, "sashirok-env: %s %s\n", platform::shown_utf8(path).c_str(),
-                 failure.c_str());
+    write_standard_error(std::string(kProgram) + ": " + platform::shown_utf8(path) + " " + failure +
+                         "\n");
     return kWarned;
   }
   return check(path);
 }
 
+// The directory for a shell, quoted where it needs to be.
+std::string for_the_shell(const std::string& path) {
+  bool plain = !path.empty();
+  for (const char c : path)
+    plain = plain && (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+                      (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string_view("/._-+,:@%~").find(c) != std::string_view::npos);
+  if (plain) return platform::shown_utf8(path);
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return platform::shown_utf8(quoted + "'");
+}
+
+int init_command(const std::vector<std::string_view>& words) {
+  const Parsed parsed = parse("init", words, {}, init_help());
+  if (parsed.ended) return *parsed.ended;
+  const std::vector<std::string>& operands = parsed.line->operands;
+  if (operands.size() != 1) return wrong_use(text("init wants one directory"), "init");
+  const std::string& directory = operands.front();
+  const std::string shown = platform::shown_utf8(directory);
+
+  const std::optional<std::string> self = posix::executable_path();
+  const std::optional<std::string> helpers =
+      self ? host_tool_directory(self->substr(0, self->rfind('/'))) : std::nullopt;
+  if (!helpers) {
+    const std::string own = self ? self->substr(0, self->rfind('/')) : std::string("?");
+    write_standard_error(
+        std::string(kProgram) + ": " +
+        fill(text("cannot find the host tool fumenout in %1$s or %1$s/../libexec/sashirok"),
+             {platform::shown_utf8(own)}) +
+        "\n");
+    return kWarned;
+  }
+  if (const std::string why = why_no_world_there(directory); !why.empty()) {
+    write_standard_error(std::string(kProgram) + ": " + shown + " " + why + "\n");
+    return kWarned;
+  }
+  if (const std::string why = make_world(directory, *helpers); !why.empty()) {
+    write_standard_error(std::string(kProgram) + ": " + shown + " " + why + "\n");
+    return kWarned;
+  }
+  const SettingsReport report = check_settings(directory + "/sashirok.env");
+  if (report.warning_count() != 0) {
+    write_standard_output(format_report(report));
+    write_standard_error(std::string(kProgram) + ": " + format_failure(report) +
+                         std::string(kProgram) + ": " + shown + ": " +
+                         text("the world is made, but sashirok would not work there as it "
+                              "is: see the warnings") +
+                         "\n");
+    return kWarned;
+  }
+  write_standard_output(
+      fill(text("Made a world for sashirok in %1$s:\n"
+                "  sashirok.env  the settings file: the system directory bin/, the records\n"
+                "                in records/, the KI2 records in ki2/\n"
+                "  bin           a link to %2$s, where fumenout is\n"
+                "  records/      the example records game1.kif and game2.csa\n"
+                "  ki2/          where the KI2 records go\n"
+                "Convert the first record:\n"
+                "  cd %3$s && printf 'game1\\n' | sashirok\n"
+                "or run sashirok there and type game1 at its prompt. The KI2 record is then\n"
+                "ki2/GAME1.KI2, in Shift-JIS: iconv -f CP932 -t UTF-8 ki2/GAME1.KI2\n"),
+           {shown, platform::shown_utf8(*helpers), for_the_shell(directory)}));
+  return kDone;
+}
+
+int run(const std::vector<std::string_view>& arguments) {
+  std::string error;
+  const std::optional<posix::CommandLine> line = posix::parse_command_line(
+      arguments, {kHelpOption, {"version", 0, false, kVersion}}, true, error);
+  if (!line) return wrong_use(error);
+  for (const posix::GivenOption& given : line->options) {
+    if (given.id == kHelp) {
+      write_standard_output(help());
+      return kDone;
+    }
+    if (given.id == kVersion) {
+      write_standard_output(platform::version_text(kProgram, SASHIROK_VERSION));
+      return kDone;
+    }
+  }
+  if (line->operands.empty()) return wrong_use("");
+  const std::string& command = line->operands.front();
+  const std::vector<std::string_view> rest(line->operands.begin() + 1, line->operands.end());
+  if (command == "init") return init_command(rest);
+  if (command == "write") return write_command(rest);
+  if (command == "check") return check_command(rest);
+  return wrong_use(fill(text("unknown command %s"), {"'" + shown_typed(command) + "'"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) return wrong_use("");
-  const std::string_view verb = arguments.front();
-  if (verb == "--help" || verb == "-h") {
-    std::fputs((std::string(kUsage) + "\n" + std::string(kHelp)).c_str(), stdout);
-    return kDone;
-  }
-  if (verb == "--version") {
-    std::puts("sashirok-env " SASHIROK_VERSION);
-    return kDone;
-  }
-  const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
-  if (verb == "write") return write(rest);
-  if (verb == "check") {
-    if (rest.size() > 1) return wrong_use("check wants at most one file");
-    return check(rest.empty() ? std::string("sashirok.env") : std::string(rest.front()));
-  }
-  return wrong_use("unknown command " + shown_typed(verb));
+  platform::use_user_language();
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return platform::close_standard_output(kProgram, run(arguments));
 }

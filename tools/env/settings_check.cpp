@@ -19,14 +19,19 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/terminal_text.h"
+#include "platform/program_text.h"
 #include "platform/shift_jis.h"
 #include "platform/shown_text.h"
+#include "platform/user_language.h"
 
 namespace sashirok::settings_tool {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using platform::fill;
+using platform::text;
 
 constexpr int kChannel = 1;
 constexpr std::size_t kKeyWidth = 13;
@@ -42,15 +47,30 @@ constexpr std::array<SettingsKey, 3> kKeys = {
 std::string_view setting_name(SettingsKey key) {
   switch (key) {
     case SettingsKey::system_directory:
-      return "system directory";
+      return text("system directory");
     case SettingsKey::record_directory:
-      return "record directory";
+      return text("record directory");
     case SettingsKey::ki2_directory:
-      return "KI2 directory";
+      return text("KI2 directory");
     case SettingsKey::none:
       break;
   }
-  return "nothing";
+  return text("nothing");
+}
+
+// What sets the directory, said of a line.
+std::string sets(SettingsKey key, const std::string& value) {
+  switch (key) {
+    case SettingsKey::system_directory:
+      return fill(text("sets the system directory to %s"), {value});
+    case SettingsKey::record_directory:
+      return fill(text("sets the record directory to %s"), {value});
+    case SettingsKey::ki2_directory:
+      return fill(text("sets the KI2 directory to %s"), {value});
+    case SettingsKey::none:
+      break;
+  }
+  return text("sets nothing");
 }
 
 // Shift-JIS bytes for a person, in UTF-8: a control byte or a byte that is
@@ -93,20 +113,24 @@ void check_line(LineReport& line) {
       const std::string_view text = settings_key_text(key);
       const std::size_t at = bytes.find(text);
       if (at != std::string_view::npos) {
-        line.warnings.push_back("holds the key " + in_quotes(text) + " at byte " +
-                                std::to_string(at + 1) + ", not at byte 1: the line sets nothing");
+        line.warnings.push_back(
+            fill(platform::text("holds the key %1$s at byte %2$s, not at byte 1: the line sets "
+                                "nothing"),
+                 {in_quotes(text), std::to_string(at + 1)}));
       } else if (bytes.find(posix::sjis_to_utf8(text)) != std::string_view::npos) {
-        line.warnings.push_back("holds the key " + in_quotes(text) +
-                                " in UTF-8: sashirok reads Shift-JIS, so the line sets nothing");
+        line.warnings.push_back(fill(platform::text("holds the key %s in UTF-8: sashirok reads "
+                                                    "Shift-JIS, so the line sets nothing"),
+                                     {in_quotes(text)}));
       }
     }
     return;
   }
   const std::string& value = line.setting.value;
   if (has_inner_blank(value)) {
-    line.warnings.push_back("bytes 14-43 hold " + in_quotes(value) +
-                            ", blanks and all: a remark inside them becomes part of the "
-                            "directory; start it at byte 44 or later");
+    line.warnings.push_back(fill(text("bytes 14-43 hold %s, blanks and all: a remark inside them "
+                                      "becomes part of the directory; start it at byte 44 or "
+                                      "later"),
+                                 {in_quotes(value)}));
   }
   // Text that runs on from byte 43 into byte 44 without a blank between: the
   // directory was longer than the field (or the field ends inside a
@@ -119,24 +143,104 @@ void check_line(LineReport& line) {
         bytes[last] == ' ' ||
         (last >= 1 && starts[last - 1] && bytes[last - 1] == '\x81' && bytes[last] == '\x40');
     if (splits_character || (!last_blank && !is_blank_at(bytes, kValueEnd))) {
-      line.warnings.push_back(
-          "the directory runs past byte 43, the end of the value field: "
-          "it is cut to " +
-          in_quotes(value) + " (30 bytes at most)");
+      line.warnings.push_back(fill(text("the directory runs past byte 43, the end of the value "
+                                        "field: it is cut to %s (30 bytes at most)"),
+                                   {in_quotes(value)}));
     }
   }
   if (!value.empty() && !ends_with_separator(value)) {
-    line.warnings.push_back(in_quotes(value) +
-                            " does not end with / or \\: names are joined to it as they stand");
+    line.warnings.push_back(fill(text("%s does not end with / or \\: names are joined to it as "
+                                      "they stand"),
+                                 {in_quotes(value)}));
   }
+}
+
+// Why `component` has no 8.3 form (dos_component gave none).
+std::string no_form_reason(std::string_view component) {
+  if (!component.empty() && component[0] == '.') return text("it starts with a dot");
+  for (std::size_t at = 0; at < component.size(); at += shift_jis::width_at(component, at)) {
+    const auto byte = static_cast<unsigned char>(component[at]);
+    if (shift_jis::width_at(component, at) == 1 &&
+        (byte < 0x20 || std::string_view("*?\"+,:;<=>[]|").find(static_cast<char>(byte)) !=
+                            std::string_view::npos))
+      return fill(text("it holds %s, which no 8.3 name may hold"),
+                  {shown(component.substr(at, 1))});
+  }
+  return text("it has a second dot, or a dot past its 8th byte");
+}
+
+std::string host_shown(const fs::path& path) {
+  return "\"" + platform::shown_utf8(path.string()) + "\"";
+}
+
+// Why names relative to the working directory cannot be used: the first
+// component of its path that has no 8.3 form.
+std::string why_no_working_directory() {
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  for (const fs::path& part : here.relative_path()) {
+    const std::string name = part.string();
+    if (platform::dos_component(posix::utf8_to_sjis(name).value_or(name))) continue;
+    return fill(text("the working directory %1$s has the component %2$s with no 8.3 form (%3$s), "
+                     "so no name relative to it can be used (ERR=68)"),
+                {host_shown(here), "\"" + platform::shown_utf8(name) + "\"", no_form_reason(name)});
+  }
+  return text(
+      "the working directory has no 8.3 form that leads back to it, so no name relative "
+      "to it can be used (ERR=68)");
+}
+
+// The real reason that the old system forms no name for `probe`, the
+// directory `value` with a file name: a component with no 8.3 form, a ".."
+// that climbs above the root, or a whole name longer than the system allows.
+std::string why_no_name(const std::string& value, const std::string& probe,
+                        platform::FileServices& files) {
+  std::string_view rest = probe;
+  char drive = files.current_drive();
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = static_cast<char>(rest[0] >= 'a' && rest[0] <= 'z' ? rest[0] - 32 : rest[0]);
+    rest.remove_prefix(2);
+  }
+  std::vector<std::string> parts;
+  if (rest.empty() || (rest[0] != '/' && rest[0] != '\\')) {
+    std::string current;
+    if (files.current_directory(drive, current).done())
+      for (const std::string_view part : platform::split_components(current))
+        if (!part.empty()) parts.emplace_back(part);
+  }
+  for (const std::string_view component : platform::split_components(rest)) {
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (parts.empty()) {
+        std::error_code error;
+        return fill(text("%1$s climbs above the root: from the working directory %2$s there is "
+                         "no such directory (ERR=64)"),
+                    {in_quotes(value), host_shown(fs::current_path(error))});
+      }
+      parts.pop_back();
+      continue;
+    }
+    const std::optional<std::string> form = platform::dos_component(component);
+    if (!form) {
+      return fill(text("%1$s has no 8.3 form (%2$s), so sashirok cannot reach %3$s (ERR=64)"),
+                  {in_quotes(component), no_form_reason(component), in_quotes(value)});
+    }
+    parts.push_back(*form);
+  }
+  std::string resolved = std::string(1, drive) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) resolved += (i > 0 ? "\\" : "") + parts[i];
+  return fill(text("the whole name of a file there, such as %1$s, is %2$s bytes long, more than "
+                   "the %3$s the old system allows (ERR=64)"),
+              {in_quotes(resolved), std::to_string(resolved.size()),
+               std::to_string(platform::kMaxResolvedName)});
 }
 
 // The directory's form in the old system's names, found on the host.
 void check_directory(DirectoryReport& directory, platform::FileServices& files) {
   if (!directory.set) {
     directory.warnings.push_back(
-        "no line sets it (its key must fill bytes 1-13): it stays "
-        "empty, the working directory");
+        text("no line sets it (its key must fill bytes 1-13): it stays empty, the working "
+             "directory"));
     return;
   }
   const std::string& value = directory.value;
@@ -147,48 +251,42 @@ void check_directory(DirectoryReport& directory, platform::FileServices& files) 
     case platform::NameStatus::ok:
       break;
     case platform::NameStatus::no_current_directory:
-      directory.warnings.push_back(
-          "the working directory has a component with no 8.3 form, so no name relative to "
-          "it can be used (ERR=68)");
+      directory.warnings.push_back(why_no_working_directory());
       return;
     case platform::NameStatus::too_many_open_files:
       directory.warnings.push_back(
-          "no file descriptor was free to find the working directory, so it could not be "
-          "checked");
+          text("no file descriptor was free to find the working directory, so it could not be "
+               "checked"));
       return;
-    case platform::NameStatus::bad_name:
-      for (const std::string_view component : platform::split_components(value)) {
-        if (component.empty() || component == "." || component == ".." ||
-            (component.size() == 2 && component[1] == ':'))
-          continue;
-        if (!platform::dos_component(component)) {
-          directory.warnings.push_back(in_quotes(component) + " has no 8.3 form (ERR=64)");
-          return;
-        }
-      }
-      directory.warnings.push_back(
-          "with a record name the whole name is longer than the old system allows (ERR=64)");
+    case platform::NameStatus::bad_name: {
+      std::string why = why_no_name(value, probe, files);
+      if (is_system)
+        why += text(
+            "; 'sashirok-env init DIR' makes a world that reaches fumenout through a "
+            "short link of its own, bin/");
+      directory.warnings.push_back(why);
       return;
+    }
   }
   if (is_system && has_inner_blank(value)) {
     directory.warnings.push_back(
-        "the command processor splits the command at blanks, so "
-        "fumenout is not found there");
+        text("the command processor splits the command at blanks, so fumenout is not found "
+             "there"));
   }
   const std::optional<std::string> host = posix::host_path(probe);
   if (!host) {
-    directory.warnings.push_back(in_quotes(value) + " does not exist");
+    directory.warnings.push_back(fill(text("%s does not exist"), {in_quotes(value)}));
     return;
   }
   const fs::path found = fs::path(*host).parent_path();
   directory.found = found.string();
   std::error_code error;
   if (!fs::is_directory(found, error)) {
-    directory.warnings.push_back(in_quotes(value) + " is not a directory");
+    directory.warnings.push_back(fill(text("%s is not a directory"), {in_quotes(value)}));
     return;
   }
   if (is_system && ::access(host->c_str(), X_OK) != 0)
-    directory.warnings.push_back("there is no program fumenout in it");
+    directory.warnings.push_back(text("there is no program fumenout in it"));
 }
 
 // The current directory for as long as the object lives.
@@ -224,14 +322,13 @@ bool same_entry(const std::string& one, const std::string& other) {
 void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) {
     report.file_warnings.push_back(
-        "begins with a UTF-8 byte order mark: the first line sets "
-        "nothing; save the file in Shift-JIS");
+        text("begins with a UTF-8 byte order mark: the first line "
+             "sets nothing; save the file in Shift-JIS"));
   }
   for (const SettingsKey key : kKeys) {
     if (bytes.find(posix::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos) {
       report.file_warnings.push_back(
-          "is written in UTF-8: sashirok reads Shift-JIS, so its "
-          "keys match nothing");
+          text("is written in UTF-8: sashirok reads Shift-JIS, so its keys match nothing"));
       break;
     }
   }
@@ -239,8 +336,9 @@ void check_file_bytes(SettingsReport& report, std::string_view bytes) {
        at = bytes.find('\n', at + 1)) {
     if (at == 0 || bytes[at - 1] != '\r') {
       report.file_warnings.push_back(
-          "has lines ended by LF alone: sashirok takes LF for part "
-          "of a line, so they read as one; end each line with CR LF");
+          text("has lines ended by LF alone: sashirok takes LF for "
+               "part of a line, so they read as one; end each line "
+               "with CR LF"));
       break;
     }
   }
@@ -272,15 +370,16 @@ SettingsReport check_settings(const std::string& path) {
   const auto own_form = platform::dos_component(file_name);
   const auto expected_form = platform::dos_component(settings_file_name());
   if (own_form != expected_form) {
-    report.file_warnings.push_back("sashirok reads only the file " +
-                                   std::string(settings_file_name()) + " in its working directory");
+    report.file_warnings.push_back(
+        fill(text("sashirok reads only the file %s in its working directory"),
+             {std::string(settings_file_name())}));
   }
 
   // sashirok runs where its settings file is: relative directories and the
   // 8.3 form of the working directory are judged from there.
   WorkingDirectory here(host_path.has_parent_path() ? host_path.parent_path() : fs::path("."));
   if (here.failed()) {
-    report.failure = "its directory cannot be entered";
+    report.failure = text("its directory cannot be entered");
     return report;
   }
   // The system finds the file by its 8.3 form, which may be another entry's
@@ -290,8 +389,8 @@ SettingsReport check_settings(const std::string& path) {
       opened && !same_entry(*opened, file_name)) {
     const FileBytes other = read_settings_file(*opened);
     if (other.refused) {
-      report.failure =
-          "sashirok opens " + platform::shown_utf8(*opened) + " for it, which " + other.failure;
+      report.failure = fill(text("sashirok opens %1$s for it, which %2$s"),
+                            {platform::shown_utf8(*opened), other.failure});
       return report;
     }
   }
@@ -326,7 +425,11 @@ SettingsReport check_settings(const std::string& path) {
     }
     run.channels.close_channels({kChannel}, Step::close_settings);
   } catch (const RunFailure& failure) {
-    report.failure = "sashirok cannot read it: " + shown(message_of(failure.error()));
+    report.failure =
+        fill(text("sashirok cannot read it: %s"), {shown(message_of(failure.error()))});
+    // Where names relative to the working directory cannot be formed, why.
+    if (failure.error() == ErrorNumber::device_unavailable)
+      report.failure += "; " + why_no_working_directory();
     return report;
   }
   report.readable = true;
@@ -337,22 +440,18 @@ SettingsReport check_settings(const std::string& path) {
 std::string format_report(const SettingsReport& report) {
   std::string text;
   const auto warn = [&text](std::string_view indent, const std::string& warning) {
-    text.append(indent).append("warning: ").append(warning).append("\n");
+    text.append(indent).append(platform::text("warning: ")).append(warning).append("\n");
   };
+  if (!report.readable && report.file_warnings.empty()) return text;
   text += platform::shown_utf8(report.path) + ":\n";
   for (const std::string& warning : report.file_warnings) warn("  ", warning);
-  if (!report.readable) {
-    text += "  error: " + report.failure + "\n";
-    return text;
-  }
+  if (!report.readable) return text;
   for (const LineReport& line : report.lines) {
-    text += "  line " + std::to_string(line.number) + ": " + in_quotes(line.bytes) + "\n";
-    if (line.setting.key == SettingsKey::none) {
-      text += "    sets nothing\n";
-    } else {
-      text += "    sets the " + std::string(setting_name(line.setting.key)) + " to " +
-              in_quotes(line.setting.value) + "\n";
-    }
+    text += "  " +
+            fill(platform::text("line %1$s: %2$s"),
+                 {std::to_string(line.number), in_quotes(line.bytes)}) +
+            "\n";
+    text += "    " + sets(line.setting.key, in_quotes(line.setting.value)) + "\n";
     for (const std::string& warning : line.warnings) warn("    ", warning);
   }
   for (const DirectoryReport& directory : report.directories) {
@@ -362,8 +461,19 @@ std::string format_report(const SettingsReport& report) {
     for (const std::string& warning : directory.warnings) warn("    ", warning);
   }
   const int warnings = report.warning_count();
-  text += "  " + std::to_string(warnings) + (warnings == 1 ? " warning\n" : " warnings\n");
+  text += "  " +
+          fill(platform::text_for_count("%s warning", "%s warnings",
+                                        static_cast<unsigned long>(warnings)),
+               {std::to_string(warnings)}) +
+          "\n";
   return text;
+}
+
+std::string format_failure(const SettingsReport& report) {
+  if (report.readable) return std::string();
+  return fill(platform::text("%1$s: error: %2$s"),
+              {platform::shown_utf8(report.path), report.failure}) +
+         "\n";
 }
 
 }  // namespace sashirok::settings_tool

@@ -41,9 +41,14 @@ struct SettingsReport {
 // from the file's own directory, where sashirok runs when it reads the file.
 SettingsReport check_settings(const std::string& path);
 
-// The report as lines of text, a warning under the line it is about. What
-// came from outside (the file's name, its lines, host paths) is shown with
-// control bytes and bytes that are no character escaped.
+// The report as lines of text (UTF-8), a warning under the line it is
+// about: the result of a check, for standard output. A file that could not
+// be read has no report but the warnings about it, if any. What came from
+// outside (the file's name, its lines, host paths) is shown with control
+// bytes and bytes that are no character escaped.
 std::string format_report(const SettingsReport& report);
+// Why the file could not be checked ("FILE: error: WHY"), for standard
+// error; empty when it was read.
+std::string format_failure(const SettingsReport& report);
 
 }  // namespace sashirok::settings_tool

@@ -166,8 +166,8 @@ TEST(SettingsValue, KeepsOrAddsTheFinalSeparatorAndRefusesWhatTheFieldCannotHold
 // The program, run in a world of its own.
 // Under `environment` (NAME=VALUE words) when given.
 int run(const std::string& arguments, const std::string& environment = "") {
-  const std::string command =
-      "env " + environment + " " + SASHIROK_ENV_PROGRAM + " " + arguments + " >/dev/null 2>&1";
+  const std::string command = "env LC_ALL=C.UTF-8 LANGUAGE= " + environment + " " +
+                              SASHIROK_ENV_PROGRAM + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -176,7 +176,9 @@ int run(const std::string& arguments, const std::string& environment = "") {
 struct Ran {
   int status = -1;     // its exit status; -1 when a signal ended it
   bool stuck = false;  // ended by the guard below
-  std::string output;  // standard output and standard error, as they came
+  std::string output;  // standard output, then standard error
+  std::string standard_output;
+  std::string standard_error;
 };
 
 // The program with `arguments`, in the working directory. A run that waits
@@ -191,13 +193,21 @@ Ran run_program(const std::vector<std::string>& arguments) {
   Ran ran;
   int output[2];
   if (::pipe(output) != 0) return ran;
+  char errors_name[] = "/tmp/sjeXXXXXX";
+  const int errors = ::mkstemp(errors_name);
+  if (errors < 0) return ran;
+  ::unlink(errors_name);
   const pid_t child = ::fork();
   if (child == 0) {
     const int nothing = ::open("/dev/null", O_RDONLY);
     ::dup2(nothing, 0);
     ::dup2(output[1], 1);
-    ::dup2(output[1], 2);
+    ::dup2(errors, 2);
     ::close(output[0]);
+    // The program's own words as the tests expect them, whatever the
+    // machine's locale.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
     const rlimit cpu{2, 2};
     ::setrlimit(RLIMIT_CPU, &cpu);
     ::alarm(10);
@@ -210,12 +220,17 @@ Ran run_program(const std::vector<std::string>& arguments) {
     const ssize_t got = ::read(output[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    ran.output.append(buffer, static_cast<std::size_t>(got));
+    ran.standard_output.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(output[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  ::lseek(errors, 0, SEEK_SET);
+  for (ssize_t got; (got = ::read(errors, buffer, sizeof buffer)) > 0;)
+    ran.standard_error.append(buffer, static_cast<std::size_t>(got));
+  ::close(errors);
+  ran.output = ran.standard_output + ran.standard_error;
   if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
   ran.stuck = WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU);
   return ran;
@@ -247,7 +262,8 @@ TEST_F(SettingsCheck, TheProgramRefusesToCheckWhatIsNoRegularFileOrTooLarge) {
     const Ran ran = run_program({"check", c.file});
     EXPECT_FALSE(ran.stuck);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_TRUE(holds(ran.output, c.file + ":\n  error: " + c.why)) << ran.output;
+    EXPECT_EQ(ran.standard_error, "sashirok-env: " + c.file + ": error: " + c.why + "\n");
+    EXPECT_EQ(ran.standard_output, "");
   }
 }
 
@@ -337,7 +353,7 @@ TEST_F(SettingsCheck, TheProgramShowsTextFromOutsideEscaped) {
     std::vector<std::string> shown;
   };
   const std::vector<Case> cases = {
-      {{"check", "no" + title}, {"no" + shown_title + ":\n  error: cannot be opened"}},
+      {{"check", "no" + title}, {"no" + shown_title + ": error: cannot be opened"}},
       {{"check", "esc.env"},
        {"sets the record directory to \"rec/\\033[2J\"", "KI2 directory: \"k\\033[2Ji/\"",
         "line 4: \"\\033]0;OWNED\\007 a remark\\177\""}},
@@ -345,8 +361,8 @@ TEST_F(SettingsCheck, TheProgramShowsTextFromOutsideEscaped) {
        {"sashirok-env: " + shown_title + " is a symbolic link"}},
       {{"write", "--file", "new" + title, "sys/", "rec/", "ki2/"}, {"new" + shown_title + ":\n"}},
       {{"write", "sys/", "r\033[2J", "ki2/"}, {"sashirok-env: r\\033[2J: does not fit"}},
-      {{"write", "--\033[2J"}, {"unknown option --\\033[2J"}},
-      {{"\033[2J"}, {"unknown command \\033[2J"}},
+      {{"write", "--\033[2J"}, {"unrecognized option '--\\033[2J'"}},
+      {{"\033[2J"}, {"unknown command '\\033[2J'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -377,6 +393,119 @@ TEST_F(SettingsCheck, TheProgramWritesAFileThatChecksCleanAndNeverReplacesOneUna
   EXPECT_EQ(run("frobnicate"), 2);
   EXPECT_EQ(run("--version"), 0);
   EXPECT_EQ(run("--help"), 0);
+}
+
+TEST_F(SettingsCheck, TheReportGoesToStandardOutputAndProblemsToStandardError) {
+  world_.make_file("sashirok.env", kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string standard_output;  // how it starts
+    std::string standard_error;
+  } cases[] = {
+      {{"check"}, 0, "sashirok.env:\n  line 1: ", ""},
+      {{"check", "/nonexist"},
+       1,
+       "",
+       "sashirok-env: /nonexist: error: cannot be opened: No such file or directory\n"},
+      {{"write", "sys/", "rec/", "ki2/"},
+       1,
+       "",
+       "sashirok-env: sashirok.env exists; --force replaces it\n"},
+      {{"check", "a", "b"},
+       2,
+       "",
+       "sashirok-env: check wants at most one file\n"
+       "Try 'sashirok-env check --help' for more information.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Ran ran = run_program(c.arguments);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.standard_output.substr(0, c.standard_output.size()), c.standard_output)
+        << ran.standard_output;
+    if (c.standard_output.empty()) {
+      EXPECT_EQ(ran.standard_output, "");
+    }
+    EXPECT_EQ(ran.standard_error, c.standard_error);
+  }
+}
+
+TEST_F(SettingsCheck, TheProgramTakesItsCommandLineAsGetoptLongDoes) {
+  // Help after a command is the command's; options by a prefix of their
+  // own; "--" before a directory that starts with '-'.
+  Ran ran = run_program({"check", "--he"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.standard_output.rfind("Usage: sashirok-env check [FILE]\n", 0), 0u)
+      << ran.standard_output;
+  ran = run_program({"write", "-h"});
+  EXPECT_EQ(ran.standard_output.rfind("Usage: sashirok-env write ", 0), 0u) << ran.standard_output;
+  ran = run_program({"--help"});
+  EXPECT_EQ(ran.standard_output.rfind("Usage: sashirok-env init DIR\n", 0), 0u);
+  ran = run_program({"--vers"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.standard_output.rfind("sashirok-env (sashirok) ", 0), 0u) << ran.standard_output;
+  fs::create_directories(world_.root() / "-x");
+  ran = run_program({"write", "--fo", "--file=sashirok.env", "--", "sys/", "rec/", "-x/"});
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(world_.contents("sashirok.env"),
+            kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "-x/\r\n");
+  ran = run_program({"write", "sys/", "rec/", "ki2/", "--file"});
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(ran.standard_error,
+            "sashirok-env: option '--file' requires an argument\n"
+            "Try 'sashirok-env write --help' for more information.\n");
+  ran = run_program({"--", "check", "sashirok.env"});
+  EXPECT_EQ(ran.status, 0) << ran.output;
+}
+
+TEST_F(SettingsCheck, ADirectoryThatCannotBeReachedIsToldWithTheRealCause) {
+  // sys/ of the world, named so that a component has no 8.3 form, or from
+  // too deep a working directory.
+  fs::create_directories(world_.root() / ".local/sashirok");
+  const std::string deep =
+      "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/"
+      "hhhhhhhh/iiiiiiii/jjjjjjjj/kkkkkkkk";
+  fs::create_directories(world_.root() / deep / "records");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string system;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"above the root", "sashirok.env", "../../../../../../../../sys/",
+       "\"../../../../../../../../sys/\" climbs above the root: from the working directory \"" +
+           world_.root().string() +
+           "\" there is no such directory (ERR=64); 'sashirok-env init "
+           "DIR' makes a world"},
+      {"a component that starts with a dot", "sashirok.env", ".local/sashirok/",
+       "\".local\" has no 8.3 form (it starts with a dot), so sashirok cannot reach "
+       "\".local/sashirok/\" (ERR=64); 'sashirok-env init DIR'"},
+      {"a component with a character no name may hold", "sashirok.env", "a+b/",
+       "\"a+b\" has no 8.3 form (it holds +, which no 8.3 name may hold)"},
+      {"too long a name", deep + "/sashirok.env", "records/",
+       "the whole name of a file there, such as \"C:\\TMP\\"},
+      {"a working directory with no 8.3 form", ".local/sashirok/sashirok.env", "sys/",
+       "the working directory \"" + (world_.root() / ".local/sashirok").string() +
+           "\" has the component \".local\" with no 8.3 form (it starts with a dot), so no "
+           "name relative to it can be used (ERR=68)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_.make_file(c.file, kSys + c.system + "\r\n" + kRec + "records/\r\n" + kKi2 + "./\r\n");
+    const SettingsReport report = check_settings((world_.root() / c.file).string());
+    const std::vector<std::string> found = warnings(report);
+    bool told = false;
+    for (const std::string& warning : found) {
+      told |= warning.find(c.warning) != std::string::npos;
+      // Not the length, where the length is not what is wrong.
+      if (std::string(c.name) != "too long a name") {
+        EXPECT_EQ(warning.find("bytes long"), std::string::npos) << warning;
+      }
+    }
+    EXPECT_TRUE(told) << format_report(report);
+  }
 }
 
 }  // namespace
