@@ -88,20 +88,31 @@ install(FILES ${changelog_installed} ${copyright_built} DESTINATION ${SASHIROK_I
 install(FILES completion/sashirok-batch completion/sashirok-env
         DESTINATION ${SASHIROK_INSTALL_COMPLETIONS})
 
-# The example world reaches the installed host tool through a link of its
-# own, bin -> PREFIX/libexec/sashirok, which its settings file names as bin/
-# (written at install time, by the settings writer): a short relative name
-# that sashirok resolves whatever the prefix (however long, and with
-# components such as .local that have no 8.3 form), and that still leads
-# there from a copy of the world (cp -R keeps the link as it is).
+# The example world's settings file (written at install time, by the
+# settings writer) names the installed host tool's directory itself where that
+# name can stand in a settings file: at most 30 bytes, each component an 8.3
+# name of its own (/usr/libexec/sashirok/, as the Debian package installs),
+# so that a copy of the world works anywhere. Under any other prefix (a long
+# one, one with .local), the world reaches it through a link of its own, bin
+# -> PREFIX/libexec/sashirok, named as bin/: a short name that sashirok
+# resolves whatever the prefix, and that still leads there from a copy of
+# the world (cp -R keeps the link as it is).
 if(TARGET sashirok-env AND NOT CMAKE_CROSSCOMPILING)
   install(CODE "
     set(world \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_DOC}/examples\")
-    message(STATUS \"Writing: \${world}/sashirok.env and the link \${world}/bin\")
+    set(helpers \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}/\")
+    string(LENGTH \"\${helpers}\" length)
     file(REMOVE \"\${world}/bin\")
-    file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}\" \"\${world}/bin\" SYMBOLIC)
+    if(length LESS_EQUAL 30 AND helpers MATCHES \"^(/[A-Za-z0-9_-][A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?)+/\$\")
+      set(system_directory \"\${helpers}\")
+      message(STATUS \"Writing: \${world}/sashirok.env\")
+    else()
+      set(system_directory bin/)
+      message(STATUS \"Writing: \${world}/sashirok.env and the link \${world}/bin\")
+      file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${SASHIROK_INSTALL_HELPERS}\" \"\${world}/bin\" SYMBOLIC)
+    endif()
     execute_process(COMMAND \"$<TARGET_FILE:sashirok-env>\" write --force
-                            --file \"\${world}/sashirok.env\" bin/ records/ ki2/
+                            --file \"\${world}/sashirok.env\" \"\${system_directory}\" records/ ki2/
                     OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status)
     if(NOT EXISTS \"\${world}/sashirok.env\")
       message(FATAL_ERROR \"sashirok-env could not write \${world}/sashirok.env\")

@@ -25,7 +25,7 @@ deb=$(ls "$build"/sashirok_*.deb)
 sources=$(tar -tzf "$build"/sashirok-*.tar.gz)
 grep -qx 'sashirok-[0-9_]*/CMakeLists.txt' <<<"$sources" \
   || fail "the source archive has no CMakeLists.txt at its top"
-dpkg-deb -c "$deb" | grep -q '/usr/share/locale/ja/LC_MESSAGES/sashirok\.mo$' \
+dpkg-deb -c "$deb" | grep '/usr/share/locale/ja/LC_MESSAGES/sashirok\.mo$' >/dev/null \
   || fail "the package has no Japanese message catalogue"
 echo "built $(basename "$deb") and $(basename "$build"/sashirok-*.tar.gz)"
 
@@ -75,7 +75,13 @@ for program in bin/sashirok bin/sashirok-env bin/sashirok-batch libexec/sashirok
   [ -x "$prefix/$program" ] || fail "$program is not in the package"
 done
 [ ! -e "$prefix/bin/command" ] || fail "command is in bin/"
-for program in bin/sashirok-env bin/sashirok-batch libexec/sashirok/command libexec/sashirok/fumenout; do
+# The programs with a command line of their own answer as GNU programs do
+# ("NAME (sashirok) VERSION" first), the helpers with their name and version.
+for program in bin/sashirok bin/sashirok-env bin/sashirok-batch; do
+  [ "$("$prefix/$program" --version | head -n 1)" = "$(basename "$program") (sashirok) $version" ] \
+    || fail "$program --version says $("$prefix/$program" --version | head -n 1)"
+done
+for program in libexec/sashirok/command libexec/sashirok/fumenout; do
   [ "$("$prefix/$program" --version)" = "$(basename "$program") $version" ] \
     || fail "$program --version says $("$prefix/$program" --version)"
 done
