@@ -66,10 +66,10 @@ class WorldToolFiles final : public helpers::ToolFiles {
   }
   bool is_directory(const std::string& path) override {
     const std::string key = key_of(path);
-    return files_.exists(key) && !files_.contents(key);
+    return files_.exists(key) && !files_.file_bytes(key);
   }
   bool is_regular_file(const std::string& path) override {
-    return files_.contents(key_of(path)).has_value();
+    return files_.file_bytes(key_of(path)) != nullptr;
   }
   int list_directory(const std::string& path, const std::vector<std::string>& forms,
                      std::vector<helpers::FormedEntry>& entries) override {
@@ -84,10 +84,10 @@ class WorldToolFiles final : public helpers::ToolFiles {
     return 0;
   }
   int read_file(const std::string& path, std::size_t limit, std::string& bytes) override {
-    std::optional<std::string> contents = files_.contents(key_of(path));
+    const std::string* contents = files_.file_bytes(key_of(path));
     if (!contents) return is_directory(path) ? EISDIR : ENOENT;
     if (contents->size() > limit) return EFBIG;
-    bytes = std::move(*contents);
+    bytes = *contents;
     return 0;
   }
   int replace_file(const std::string& path, std::string_view bytes) override {
@@ -162,7 +162,7 @@ class WorldCommands {
     if (name.empty()) return say(helpers::CommandMessage::parameter_missing);
     std::string resolved;
     if (platform::resolve_name(name, files_, resolved) != platform::NameStatus::ok ||
-        !files_.contents(resolved))
+        !files_.file_bytes(resolved))
       return say(helpers::CommandMessage::file_not_found);
     if (files_.is_read_only(resolved)) return say(helpers::CommandMessage::access_denied);
     files_.remove(resolved);

@@ -36,6 +36,11 @@ std::size_t length_at(std::string_view bytes) {
 
 bool is_well_formed(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    // ASCII is most of what is asked about.
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     const std::size_t length = length_at(bytes.substr(at));
     if (length == 0) return false;
     at += length;

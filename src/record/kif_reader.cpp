@@ -76,8 +76,17 @@ const std::array<Handicap, 16> kHandicaps = {{
     {"十枚落ち", {{8, 2}, {2, 2}, {1, 1}, {9, 1}, {8, 1}, {2, 1}, {3, 1}, {7, 1}, {4, 1}, {6, 1}}},
 }};
 
+// Most words are tried where another stands, and all are short: compared a
+// byte at a time, most are told apart by their first byte or two.
+bool starts(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t at = 0; at < word.size(); ++at)
+    if (text[at] != word[at]) return false;
+  return true;
+}
+
 bool take(std::string_view& text, std::string_view word) {
-  if (!text.starts_with(word)) return false;
+  if (!starts(text, word)) return false;
   text.remove_prefix(word.size());
   return true;
 }
@@ -88,16 +97,18 @@ std::optional<Piece> take_piece(std::string_view& text) {
   return std::nullopt;
 }
 
-// A digit 1-9 written in full width, in kanji or in ASCII.
+// A digit 1-9 written in full width, in kanji or in ASCII. The three forms
+// share no first byte, so the order they are tried in does not matter.
 std::optional<int> take_digit(std::string_view& text) {
-  for (int digit = 1; digit <= 9; ++digit)
-    if (take(text, kFullWidthDigits[digit - 1]) || take(text, kKanjiDigits[digit - 1]))
-      return digit;
-  if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
+  if (text.empty()) return std::nullopt;
+  if (text[0] >= '1' && text[0] <= '9') {
     const int digit = text[0] - '0';
     text.remove_prefix(1);
     return digit;
   }
+  for (int digit = 1; digit <= 9; ++digit)
+    if (take(text, kFullWidthDigits[digit - 1]) || take(text, kKanjiDigits[digit - 1]))
+      return digit;
   return std::nullopt;
 }
 
@@ -166,12 +177,13 @@ bool KifReader::read_line(std::string_view line, int number) {
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
   if (digits > 0 && digits <= 9 &&
       (digits == rest.size() || skip_blanks(rest.substr(digits)).size() < rest.size() - digits)) {
-    const int move_number = std::stoi(std::string(rest.substr(0, digits)));
+    int move_number = 0;  // at most nine digits: no overflow
+    for (std::size_t at = 0; at < digits; ++at) move_number = move_number * 10 + (rest[at] - '0');
     const std::string_view body = skip_blanks(rest.substr(digits));
     seen_game_ = true;
     if (line.ends_with('+')) variations_ = true;  // a move where a variation branches off
     for (const std::string_view ending : kEndings)
-      if (body.starts_with(ending)) return false;
+      if (starts(body, ending)) return false;
     read_move(move_number, body);
     return true;
   }
@@ -279,7 +291,8 @@ void KifReader::read_move(int move_number, std::string_view body) {
          "です");
   last_number_ = move_number;
 
-  const std::string written(body.substr(0, body.find(' ')));
+  // The move as written, for a message.
+  const auto written = [body] { return std::string(body.substr(0, body.find(' '))); };
   std::string_view rest = body;
   Move move;
   if (take(rest, "同")) {
@@ -289,11 +302,11 @@ void KifReader::read_move(int move_number, std::string_view body) {
   } else {
     const std::optional<int> file = take_digit(rest);
     const std::optional<int> rank = file ? take_digit(rest) : std::nullopt;
-    if (!rank) fail("指し手「" + written + "」の行き先が読めません");
+    if (!rank) fail("指し手「" + written() + "」の行き先が読めません");
     move.to = {*file, *rank};
   }
   const std::optional<Piece> piece = take_piece(rest);
-  if (!piece) fail("指し手「" + written + "」の駒が読めません");
+  if (!piece) fail("指し手「" + written() + "」の駒が読めません");
   move.piece = *piece;
   const bool drop = take(rest, "打");
   if (!drop) {
@@ -304,13 +317,13 @@ void KifReader::read_move(int move_number, std::string_view body) {
     const std::optional<int> file =
         rest.size() >= 3 && rest[2] == ')' ? take_digit(rest) : std::nullopt;
     const std::optional<int> rank = file ? take_digit(rest) : std::nullopt;
-    if (!rank || !take(rest, ")") || drop) fail("指し手「" + written + "」の移動元が読めません");
+    if (!rank || !take(rest, ")") || drop) fail("指し手「" + written() + "」の移動元が読めません");
     move.from = Square{*file, *rank};
   }
   // What may follow: blanks, then the time spent; a + that marks a variation.
   if (!rest.empty() && !rest.starts_with(' ') && !rest.starts_with('\t') &&
       !rest.starts_with('+') && !rest.starts_with('(') && !rest.starts_with(kFullWidthSpace))
-    fail("指し手「" + written + "」が読めません");
+    fail("指し手「" + written() + "」が読めません");
   game_->play(move, line_);
 }
 

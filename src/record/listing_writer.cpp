@@ -64,6 +64,8 @@ Listing make_listing(const Record& record) {
   listing.bytes = header_line(kBlackTag, record.black_name) + std::string(kLineEnd);
   listing.bytes += header_line(kWhiteTag, record.white_name) + std::string(kLineEnd);
 
+  // A move's line takes at most 29 bytes: its number, marker and text.
+  listing.bytes.reserve(listing.bytes.size() + record.moves.size() * 32);
   Position position = record.start;
   std::optional<Square> previous;
   int number = 0;
@@ -80,7 +82,11 @@ Listing make_listing(const Record& record) {
                                  " は12バイトを超えるので、「不成」を省いて " + ki2_text(notation) +
                                  " と書きました");
     }
-    listing.bytes += move_number(number) + std::string(marker) + ' ' + text + std::string(kLineEnd);
+    listing.bytes += move_number(number);
+    listing.bytes += marker;
+    listing.bytes += ' ';
+    listing.bytes += text;
+    listing.bytes += kLineEnd;
     position.play(move);
     previous = move.to;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <vector>
 
 namespace sashirok::record {
 
@@ -16,6 +15,45 @@ constexpr std::array<std::string_view, 9> kRanks = {"一", "二", "三", "四", 
 constexpr std::array<std::string_view, kPieceKinds> kPieces = {
     "歩", "香", "桂", "銀", "金", "角", "飛", "玉", "と", "成香", "成桂", "成銀", "馬", "竜"};
 constexpr std::string_view kSame = "同　";
+
+// The squares of the pieces that can reach one square: at most every square
+// of the board, kept without the heap.
+class SquareList {
+ public:
+  void push_back(Square square) { squares_[size_++] = square; }
+  std::size_t size() const { return size_; }
+  const Square* begin() const { return squares_.data(); }
+  const Square* end() const { return squares_.data() + size_; }
+
+ private:
+  std::array<Square, 81> squares_;
+  std::size_t size_ = 0;
+};
+
+bool slides(Piece piece) {
+  return piece == Piece::lance || piece == Piece::bishop || piece == Piece::rook ||
+         piece == Piece::horse || piece == Piece::dragon;
+}
+
+// The squares holding a piece of `side` and `kind` that reaches `to`, in
+// board order. Only a piece that slides can reach it from afar; any other
+// stands at most a file aside and two ranks away (a knight's jump is the
+// farthest step), so only those squares are looked at.
+SquareList reaching(const Position& before, Side side, Piece kind, Square to) {
+  const bool far = slides(kind);
+  const int first_rank = far ? 1 : std::max(1, to.rank - 2);
+  const int last_rank = far ? 9 : std::min(9, to.rank + 2);
+  const int first_file = far ? 1 : std::max(1, to.file - 1);
+  const int last_file = far ? 9 : std::min(9, to.file + 1);
+  SquareList pieces;
+  for (int rank = first_rank; rank <= last_rank; ++rank)
+    for (int file = first_file; file <= last_file; ++file) {
+      const Square square{file, rank};
+      if (before.at(square) == Placed{side, kind} && before.reaches(square, to))
+        pieces.push_back(square);
+    }
+  return pieces;
+}
 
 bool is_major(Piece piece) {
   return piece == Piece::bishop || piece == Piece::rook || piece == Piece::horse ||
@@ -41,7 +79,7 @@ Place place_of(Side side, Square from, Square to) {
 
 // Whether the piece on `from` stands right or left of all the others in
 // `pieces` (`from` among them).
-Place outermost(Side side, Square from, const std::vector<Square>& pieces) {
+Place outermost(Side side, Square from, const SquareList& pieces) {
   bool leftmost = true;
   bool rightmost = true;
   for (const Square other : pieces) {
@@ -55,17 +93,11 @@ Place outermost(Side side, Square from, const std::vector<Square>& pieces) {
 void tell_apart(const Position& before, const Move& move, Ki2Move& out) {
   const Side side = before.to_move();
   const Square from = *move.from;
-  std::vector<Square> pieces;
-  for (int rank = 1; rank <= 9; ++rank)
-    for (int file = 1; file <= 9; ++file) {
-      const Square square{file, rank};
-      if (before.at(square) == Placed{side, move.piece} && before.reaches(square, move.to))
-        pieces.push_back(square);
-    }
+    const SquareList pieces = reaching(before, side, move.piece, move.to);
   if (pieces.size() < 2) return;
 
   const Motion motion = motion_of(side, from, move.to);
-  std::vector<Square> alike;  // the pieces that move as this one does, it among them
+  SquareList alike;  // the pieces that move as this one does, it among them
   for (const Square square : pieces)
     if (motion_of(side, square, move.to) == motion) alike.push_back(square);
   if (alike.size() == 1) {
@@ -104,14 +136,7 @@ Ki2Move ki2_move(const Position& before, const Move& move, std::optional<Square>
   const Side side = before.to_move();
 
   if (!move.from) {
-    for (int rank = 1; rank <= 9 && out.action == Action::none; ++rank)
-      for (int file = 1; file <= 9; ++file) {
-        const Square square{file, rank};
-        if (before.at(square) == Placed{side, move.piece} && before.reaches(square, move.to)) {
-          out.action = Action::drop;
-          break;
-        }
-      }
+    if (reaching(before, side, move.piece, move.to).size() > 0) out.action = Action::drop;
     return out;
   }
 
@@ -134,7 +159,9 @@ std::string ki2_text(const Ki2Move& move) {
 }
 
 std::string square_text(Square square) {
-  return std::string(kFiles[square.file - 1]) + std::string(kRanks[square.rank - 1]);
+  std::string text(kFiles[square.file - 1]);
+  text += kRanks[square.rank - 1];
+  return text;
 }
 
 std::string piece_text(Piece piece) { return std::string(kPieces[static_cast<int>(piece)]); }

@@ -156,9 +156,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   text = text.substr(0, text.find('\x1A'));
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
+    if (end == text.size()) break;
     const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     text.remove_prefix(next);
   }

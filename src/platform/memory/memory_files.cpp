@@ -140,6 +140,11 @@ std::optional<std::string> MemoryFileServices::contents(std::string_view path) c
   return it->second->bytes;
 }
 
+const std::string* MemoryFileServices::file_bytes(std::string_view path) const {
+  auto it = entries_.find(path);
+  return it == entries_.end() || !it->second ? nullptr : &it->second->bytes;
+}
+
 bool MemoryFileServices::is_read_only(std::string_view path) const {
   auto it = entries_.find(path);
   return it != entries_.end() && it->second && it->second->read_only;

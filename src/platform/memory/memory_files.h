@@ -64,6 +64,9 @@ class MemoryFileServices final : public platform::FileServices {
   // so handles open on it see the new bytes.
   void put_file(std::string_view path, std::string contents, bool read_only = false);
   std::optional<std::string> contents(std::string_view path) const;  // nothing when no such file
+  // The file's bytes where they lie, for reading them without a copy; null
+  // when no such file. Good until the world changes.
+  const std::string* file_bytes(std::string_view path) const;
   bool is_read_only(std::string_view path) const;                    // a file with that attribute
   bool exists(std::string_view path) const;                          // file or directory
   // The names of the entries right inside directory `path`, files and
