@@ -49,7 +49,10 @@ Outcome read(std::string_view file, std::size_t capacity, const ReadSplit& split
   Outcome outcome;
   for (std::size_t i = 0; i < kFormer.size(); ++i) outcome.directories[i] = kFormer[i];
   try {
-    read_settings(run, outcome.directories[0], outcome.directories[1], outcome.directories[2]);
+    Settings settings = read_settings(run, {kFormer[0], kFormer[1], kFormer[2]});
+    outcome.directories = {std::move(settings.system_directory),
+                           std::move(settings.record_directory),
+                           std::move(settings.ki2_directory)};
   } catch (const RunFailure& failure) {
     outcome.failure = failure;
     run.channels.close_all(Step::close_open_channels);

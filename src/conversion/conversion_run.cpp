@@ -23,10 +23,10 @@ constexpr std::string_view kHostToolWord = "fumenout ";
 void conversion_run(Run& run) {
   clear_the_screen(run);
 
-  std::string system_directory;
-  std::string record_directory;
-  std::string ki2_directory;
-  read_settings(run, system_directory, record_directory, ki2_directory);
+  const Settings settings = read_settings(run);
+  const std::string& system_directory = settings.system_directory;
+  const std::string& record_directory = settings.record_directory;
+  const std::string& ki2_directory = settings.ki2_directory;
   const std::string first_player_tag(listing::kFirstPlayerTag);
   const std::string second_player_tag(listing::kSecondPlayerTag);
 

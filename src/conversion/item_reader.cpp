@@ -261,14 +261,6 @@ void scan_raw_bytes(Channels& channels, int channel, Step step, std::string& raw
 
 // The host's memory running out while the item grows is the string space
 // used up: failure 14 in the step.
-std::string read_raw_bytes(Run& run, int channel, Step step) try {
-  std::string raw;
-  scan_raw_bytes(run.channels, channel, step, raw);
-  return raw;
-} catch (const std::bad_alloc&) {
-  raise_run_failure(ErrorNumber::out_of_string_space, step);
-}
-
 std::string_view read_item(Run& run, int channel, Step step, std::string& buffer) {
   try {
     scan_raw_bytes(run.channels, channel, step, buffer);
@@ -278,11 +270,6 @@ std::string_view read_item(Run& run, int channel, Step step, std::string& buffer
   const ShapedItem shaped = shape_item(buffer);
   run.storage.claim(shaped.length, step);
   return std::string_view(buffer).substr(shaped.start, shaped.length);
-}
-
-std::string read_item(Run& run, int channel, Step step) {
-  std::string buffer;
-  return std::string(read_item(run, channel, step, buffer));
 }
 
 }  // namespace sashirok

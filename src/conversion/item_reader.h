@@ -28,17 +28,13 @@ struct ShapedItem {
 // full-width spaces. A lead byte that is the last byte belongs to nothing.
 ShapedItem shape_item(std::string_view raw);
 
-// The raw scan: skips 0x20 bytes, then collects one item's bytes from input
-// channel `channel` (quoted or up to a comma or CR; NUL and LF dropped as the
-// listing's rules say) and consumes the delimiter after them. Only 0x20
-// bytes left before the end: 62; 32,767 raw bytes or more: 5.
-std::string read_raw_bytes(Run& run, int channel, Step step);
-
-// The next item of input channel `channel`: the raw scan, then item shaping.
-// Failures as the raw scan; an item the string storage cannot hold: 14.
-std::string read_item(Run& run, int channel, Step step);
-// The same, read into `buffer`, whose room is kept from one item to the next;
-// the item is a part of it.
+// The next item of input channel `channel`, read into `buffer`, whose room
+// is kept from one item to the next; the item is a part of it. The raw scan
+// skips 0x20 bytes, then collects one item's bytes (quoted or up to a comma
+// or CR; NUL and LF dropped as the listing's rules say) and consumes the
+// delimiter after them; item shaping then gives the item. Only 0x20 bytes
+// left before the end: 62; 32,767 raw bytes or more: 5; an item the string
+// storage cannot hold: 14.
 std::string_view read_item(Run& run, int channel, Step step, std::string& buffer);
 
 }  // namespace sashirok

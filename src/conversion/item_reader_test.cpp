@@ -14,6 +14,7 @@ namespace {
 using namespace std::string_literals;
 using test::raises_run_failure;
 using test::MemoryRun;
+using test::read_one_item;
 
 const std::string kSenteYamada = "\x90\xE6\x8E\xE8\x81\x46\x8E\x52\x93\x63";  // 先手：山田
 const std::string kRokudan = "\x98\x5A\x92\x69";                              // 六段
@@ -74,7 +75,7 @@ std::vector<std::string> items_of(const std::string& listing) {
   sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
   std::vector<std::string> items;
   while (!sim.run.channels.at_end(1, Step::test_listing_end))
-    items.push_back(read_item(sim.run, 1, Step::read_listing_item));
+    items.push_back(read_one_item(sim.run));
   return items;
 }
 
@@ -161,9 +162,9 @@ TEST(ReadItem, OnlySpacesLeftIsPastTheEnd) {
     MemoryRun sim;
     sim.files.put_file("C:\\G.TXT", listing);
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
-    EXPECT_EQ(read_item(sim.run, 1, Step::read_listing_item), "a");
+    EXPECT_EQ(read_one_item(sim.run), "a");
     ASSERT_FALSE(sim.run.channels.at_end(1, Step::test_listing_end));
-    EXPECT_TRUE(raises_run_failure([&] { read_item(sim.run, 1, Step::read_listing_item); },
+    EXPECT_TRUE(raises_run_failure([&] { read_one_item(sim.run); },
                                    ErrorNumber::input_past_end, Step::read_listing_item))
         << listing;
   }
@@ -175,9 +176,9 @@ TEST(ReadItem, LengthAndStorage) {
     sim.files.put_file("C:\\G.TXT",
                        std::string(32766, 'a') + "\r\n\"" + std::string(32766, 'b') + "\"\r\n");
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
-    EXPECT_EQ(read_item(sim.run, 1, Step::read_listing_item).size(), 32766u);
+    EXPECT_EQ(read_one_item(sim.run).size(), 32766u);
     // The opening quotation mark is a raw byte too.
-    EXPECT_TRUE(raises_run_failure([&] { read_item(sim.run, 1, Step::read_listing_item); },
+    EXPECT_TRUE(raises_run_failure([&] { read_one_item(sim.run); },
                                    ErrorNumber::illegal_argument, Step::read_listing_item));
   }
   {
@@ -186,8 +187,8 @@ TEST(ReadItem, LengthAndStorage) {
     sim.files.put_file("C:\\G.TXT", std::string(20, '\t') + std::string(20, 'a') + "\r\n" +
                                         std::string(21, 'b') + "\r\n");
     sim.run.channels.open_channel("G.TXT", 1, Direction::input, Step::open_listing);
-    EXPECT_EQ(read_item(sim.run, 1, Step::read_listing_item), std::string(20, 'a'));
-    EXPECT_TRUE(raises_run_failure([&] { read_item(sim.run, 1, Step::read_listing_item); },
+    EXPECT_EQ(read_one_item(sim.run), std::string(20, 'a'));
+    EXPECT_TRUE(raises_run_failure([&] { read_one_item(sim.run); },
                                    ErrorNumber::out_of_string_space, Step::read_listing_item));
   }
 }

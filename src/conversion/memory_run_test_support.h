@@ -6,6 +6,7 @@
 
 #include "common/run.h"
 #include "common/run_failure.h"
+#include "conversion/item_reader.h"
 #include "platform/memory/memory_platform.h"
 
 // What the conversion units' tests share: a run over the in-memory file
@@ -36,6 +37,12 @@ template <typename Action>
            << " in step " << static_cast<int>(step);
   }
   return ::testing::AssertionFailure() << "no run failure, expected " << static_cast<int>(error);
+}
+
+// The next item of the listing on channel 1, as a string of its own.
+inline std::string read_one_item(Run& run) {
+  std::string buffer;
+  return std::string(read_item(run, 1, Step::read_listing_item, buffer));
 }
 
 }  // namespace sashirok::test

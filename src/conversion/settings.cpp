@@ -110,8 +110,8 @@ SettingsLine take_settings_fields(Run& run, std::string_view line) {
 }
 
 // The trimmed values and the directories are byte strings made here too.
-void read_settings(Run& run, std::string& system_directory, std::string& record_directory,
-                   std::string& ki2_directory) try {
+Settings read_settings(Run& run, Settings former) try {
+  Settings settings = std::move(former);
   run.channels.open_channel(kSettingsFileName, kSettingsChannel, Direction::input,
                             Step::open_settings);
   while (!run.channels.at_end(kSettingsChannel, Step::test_settings_end)) {
@@ -120,19 +120,20 @@ void read_settings(Run& run, std::string& system_directory, std::string& record_
     SettingsLine setting = take_settings_fields(run, line);
     switch (setting.key) {
       case SettingsKey::system_directory:
-        system_directory = std::move(setting.value);
+        settings.system_directory = std::move(setting.value);
         break;
       case SettingsKey::record_directory:
-        record_directory = std::move(setting.value);
+        settings.record_directory = std::move(setting.value);
         break;
       case SettingsKey::ki2_directory:
-        ki2_directory = std::move(setting.value);
+        settings.ki2_directory = std::move(setting.value);
         break;
       case SettingsKey::none:
         break;
     }
   }
   run.channels.close_channels({kSettingsChannel}, Step::close_settings);
+  return settings;
 } catch (const std::bad_alloc&) {
   raise_run_failure(ErrorNumber::out_of_string_space, Step::take_settings_fields);
 }

@@ -9,11 +9,19 @@
 // The settings file "sashirok.env": three directories in fixed byte columns.
 namespace sashirok {
 
-// Reads the settings file on channel 1 (opened and closed here) and replaces
-// each directory with the trimmed value of the last line carrying its key;
-// a directory whose key is on no line keeps its value.
-void read_settings(Run& run, std::string& system_directory, std::string& record_directory,
-                   std::string& ki2_directory);
+// The three directories the settings file gives the run.
+struct Settings {
+  std::string system_directory;
+  std::string record_directory;
+  std::string ki2_directory;
+  bool operator==(const Settings&) const = default;
+};
+
+// Reads the settings file on channel 1 (opened and closed here): `former`
+// with each directory replaced by the trimmed value of the last line
+// carrying its key; a directory whose key is on no line keeps its value,
+// which at the start of a run is empty.
+Settings read_settings(Run& run, Settings former = {});
 
 // The setting one line of the settings file carries: the key in its bytes
 // 1-13 and the trimmed value of its bytes 14-43.

@@ -8,6 +8,15 @@
 #include "conversion/memory_run_test_support.h"
 
 namespace sashirok {
+
+// Found by the test framework beside the type, for messages that name each
+// directory.
+void PrintTo(const Settings& d, std::ostream* out) {
+  *out << testing::PrintToString(d.system_directory) << ", "
+       << testing::PrintToString(d.record_directory) << ", "
+       << testing::PrintToString(d.ki2_directory);
+}
+
 namespace {
 
 using namespace std::string_literals;
@@ -130,24 +139,15 @@ TEST(BlankTrims, SpacesAndFullWidthSpacesOnly) {
 
 // ---- read settings -----------------------------------------------------------
 
-struct Directories {
-  std::string system, record, ki2;
-  bool operator==(const Directories&) const = default;
-};
-
-void PrintTo(const Directories& d, std::ostream* out) {
-  *out << testing::PrintToString(d.system) << ", " << testing::PrintToString(d.record) << ", "
-       << testing::PrintToString(d.ki2);
-}
+using Directories = Settings;
 
 // The directories start out with values of their own, to show which are replaced.
-const Directories kFormer{"was-sys", "was-rec", "was-ki2"};
+const Settings kFormer{"was-sys", "was-rec", "was-ki2"};
 
-Directories read_from(const std::string& file) {
+Settings read_from(const std::string& file) {
   MemoryRun sim;
   sim.files.put_file(kSettingsPath, file);
-  Directories d = kFormer;
-  read_settings(sim.run, d.system, d.record, d.ki2);
+  const Settings d = read_settings(sim.run, kFormer);
   EXPECT_EQ(sim.run.channels.open_count(), 0);
   return d;
 }
@@ -223,24 +223,20 @@ TEST(ReadSettings, Contents) {
 TEST(ReadSettings, Failures) {
   {
     MemoryRun sim;
-    std::string s, r, k;
-    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
+    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run); },
                                    ErrorNumber::file_not_found, Step::open_settings));
   }
   {
     MemoryRun sim(40);
     sim.files.put_file(kSettingsPath, kSystemKey + "A:\\\r\n" + std::string(41, ' '));
-    std::string s, r, k;
-    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
+    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run); },
                                    ErrorNumber::out_of_string_space, Step::read_settings_line));
-    EXPECT_EQ(s, "A:\\");
   }
   {
     MemoryRun sim;
     sim.files.put_file(kSettingsPath, kSystemKey + "A:\\\r\n");
     sim.files.fail(memory::Op::read, 1, memory::Fault::sharing_violation());
-    std::string s, r, k;
-    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
+    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run); },
                                    ErrorNumber::permission_denied, Step::test_settings_end));
   }
   {
@@ -248,8 +244,7 @@ TEST(ReadSettings, Failures) {
     MemoryRun sim;
     sim.files.put_file(kSettingsPath, kSystemKey + std::string(600, ' ') + "\r\n");
     sim.files.fail(memory::Op::read, 2, memory::Fault::access_denied());
-    std::string s, r, k;
-    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run, s, r, k); },
+    EXPECT_TRUE(raises_run_failure([&] { read_settings(sim.run); },
                                    ErrorNumber::path_access_error, Step::read_settings_line));
   }
 }

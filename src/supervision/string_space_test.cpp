@@ -48,6 +48,7 @@ namespace {
 
 using test::MemoryRun;
 using test::raises_run_failure;
+using test::read_one_item;
 
 // While alive, allocations of `limit` bytes or more fail; the default is more
 // than the machine in memory's own bookkeeping asks for in these tests.
@@ -79,7 +80,7 @@ TEST(StringSpace, ALineOrAnItemOutOfHostMemoryFailsWith14) {
   HostMemoryRunsOut out;
   EXPECT_TRUE(raises_run_failure([&] { read_line(sim.run, 1, Step::read_settings_line); },
                                  ErrorNumber::out_of_string_space, Step::read_settings_line));
-  EXPECT_TRUE(raises_run_failure([&] { read_item(sim.run, 1, Step::read_listing_item); },
+  EXPECT_TRUE(raises_run_failure([&] { read_one_item(sim.run); },
                                  ErrorNumber::out_of_string_space, Step::read_listing_item));
 }
 
@@ -90,7 +91,7 @@ TEST(StringSpace, TheSupervisorReportsItLikeAnyRunFailure) {
   supervise(world.platform(), [](sashirok::Run& run) {
     run.channels.open_channel("L.TXT", 1, Direction::input, Step::open_listing);
     HostMemoryRunsOut out;
-    read_item(run, 1, Step::read_listing_item);
+    read_one_item(run);
   });
   EXPECT_EQ(world.process.standard_output(),
             "\r\n" + std::string(message_of(ErrorNumber::out_of_string_space)) +

@@ -89,11 +89,6 @@ MemoryFileServices::MemoryFileServices() { add_drive('C'); }
 
 void MemoryFileServices::add_drive(char drive) { drives_.try_emplace(upper(drive)); }
 
-void MemoryFileServices::set_current_drive(char drive) {
-  add_drive(drive);
-  current_drive_ = upper(drive);
-}
-
 MemoryFileServices::Drive& MemoryFileServices::drive_state(char letter) {
   letter = upper(letter);
   add_drive(letter);

@@ -58,7 +58,6 @@ class MemoryFileServices final : public platform::FileServices {
 
   // The world.
   void add_drive(char drive);  // an empty root; nothing when it exists
-  void set_current_drive(char drive);
   void make_directory(std::string_view path);  // makes missing parents too
   // Makes parents; replaces an existing file's bytes and attribute in place,
   // so handles open on it see the new bytes.
