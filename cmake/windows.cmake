@@ -30,6 +30,22 @@ add_executable(fumenout ${fumenout_dir}/fumenout.cpp)
 target_link_libraries(fumenout PRIVATE fumenout_host)
 target_compile_definitions(fumenout PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
+# sashirok-env over the Windows host: the settings checker reads with the
+# system's own reader over the Windows files; the command line is getopt_long's,
+# which MinGW-w64 has too.
+set(env_dir ${PROJECT_SOURCE_DIR}/tools/env)
+include(${PROJECT_SOURCE_DIR}/cmake/example_records.cmake)
+sashirok_example_records(${CMAKE_BINARY_DIR}/env/example_records.cpp)
+add_library(sashirok_env_core STATIC ${env_dir}/env_host_win32.cpp ${env_dir}/host_file_win32.cpp
+            ${env_dir}/settings_check.cpp ${env_dir}/settings_writer.cpp
+            ${env_dir}/world_init_win32.cpp ${CMAKE_BINARY_DIR}/env/example_records.cpp
+            ${PROJECT_SOURCE_DIR}/src/platform/posix/command_line.cpp)
+target_include_directories(sashirok_env_core PUBLIC ${env_dir})
+target_link_libraries(sashirok_env_core PUBLIC sashirok_system sashirok_memory sashirok_win32)
+add_executable(sashirok-env ${env_dir}/sashirok_env.cpp)
+target_link_libraries(sashirok-env PRIVATE sashirok_env_core)
+target_compile_definitions(sashirok-env PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
+
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
 # libgtest-dev ships them in /usr/src/googletest), since a package built for
 # the build machine cannot link into Windows programs.
