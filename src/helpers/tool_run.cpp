@@ -100,7 +100,8 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   // component of the path names it: a serial port would be waited on for
   // ever, the console read from.
   const std::string_view without_drive =
-      std::string_view(record_path).substr(record_path.size() >= 2 && record_path[1] == ':' ? 2 : 0);
+      std::string_view(record_path)
+          .substr(record_path.size() >= 2 && record_path[1] == ':' ? 2 : 0);
   for (const std::string_view component : platform::split_components(without_drive)) {
     if (!files.is_device_name(component)) continue;
     return fail("「" + platform::sjis_to_utf8(platform::shown_sjis(component)) +

@@ -147,17 +147,17 @@ TEST(ToolRun, JoinsPathsInTheWorldsOwnWay) {
   world.failing = "replace_file";
   world.error = ENOSPC;
   const ToolRun run = run_tool("D:\\batch\\records\\BATCHREC", world);
-  EXPECT_EQ(run.messages, std::vector<std::string>{
-                              "一覧を書けません: D:\\batch\\records\\BATCHREC.TXT: "
-                              "ディスクに空きがありません"});
+  EXPECT_EQ(run.messages,
+            std::vector<std::string>{"一覧を書けません: D:\\batch\\records\\BATCHREC.TXT: "
+                                     "ディスクに空きがありません"});
   EXPECT_EQ(world.log.at(3), "is_regular_file D:\\batch\\records\\BATCHREC.csa");
 }
 
 // A device name anywhere on the record's path: refused with one message
 // before anything is asked of the files.
 TEST(ToolRun, OpensNothingWhereAComponentNamesADevice) {
-  for (const std::string path : {"aux", "C:aux", "C:\\REC\\AUX", "rec/aux.kif", "C:\\aux\\g",
-                                 "aux\\sub\\g"}) {
+  for (const std::string path :
+       {"aux", "C:aux", "C:\\REC\\AUX", "rec/aux.kif", "C:\\aux\\g", "aux\\sub\\g"}) {
     WindowsLikeFiles world;
     world.files = {{"aux.kif", kRecord}, {"g.kif", kRecord}};
     const ToolRun run = run_tool(path, world);

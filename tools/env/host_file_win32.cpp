@@ -65,8 +65,8 @@ std::string because(std::string_view what, DWORD error) {
       number = EROFS;
       break;
     default:
-      return std::string(what) + ": " + platform::fill(text("Windows error %s"),
-                                                       {std::to_string(error)});
+      return std::string(what) + ": " +
+             platform::fill(text("Windows error %s"), {std::to_string(error)});
   }
   return std::string(what) + ": " + platform::error_text(number);
 }
@@ -89,7 +89,8 @@ std::string device_refusal() {
 }
 
 std::string not_a_regular_file(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return text("is a directory, not a regular file");
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return text("is a directory, not a regular file");
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return text("is a symbolic link: nothing is written through a link");
   return text("is not a regular file");

@@ -72,8 +72,7 @@ std::string usage() {
 std::string help() {
   return usage() +
          text("Make a world for sashirok, and write and check its settings file sashirok.env.\n") +
-         "\n" +
-         init_summary() +
+         "\n" + init_summary() +
          text(
              "  write SYSDIR RECDIR KI2DIR\n"
              "              write sashirok.env in the working directory (Shift-JIS, CR LF,\n"

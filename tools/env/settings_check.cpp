@@ -69,7 +69,9 @@ std::string sets(SettingsKey key, const std::string& value) {
 
 // Shift-JIS bytes for a person, in UTF-8: a control byte or a byte that is
 // no character shown escaped, so that a line cannot steer the terminal.
-std::string shown(std::string_view sjis) { return platform::sjis_to_utf8(platform::shown_sjis(sjis)); }
+std::string shown(std::string_view sjis) {
+  return platform::sjis_to_utf8(platform::shown_sjis(sjis));
+}
 
 std::string in_quotes(std::string_view sjis) {
   std::string text = "\"";
@@ -312,7 +314,8 @@ void check_file_bytes(SettingsReport& report, std::string_view bytes) {
   const bool byte_order_mark = bytes.starts_with(kByteOrderMark);
   bool utf8_keys = false;
   for (const SettingsKey key : kKeys)
-    utf8_keys |= bytes.find(platform::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos;
+    utf8_keys |=
+        bytes.find(platform::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos;
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     report.file_warnings.push_back(
         text("is written in UTF-16 (Notepad's \"Unicode\" or \"UTF-16\"): sashirok reads "

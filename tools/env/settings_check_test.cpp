@@ -139,9 +139,11 @@ TEST_F(SettingsCheck, NamesAnEditorsEncodingAndLineEndsAndHowToFixThem) {
   };
   const std::vector<Case> cases = {
       {"UTF-8", utf8, {"Notepad's \"UTF-8\"", "save it as ANSI", "CR LF", "'sashirok-env write'"}},
-      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8,
+      {"UTF-8 with a byte order mark",
+       "\xEF\xBB\xBF" + utf8,
        {"\"UTF-8 with BOM\"", "save it as ANSI", "'sashirok-env write'"}},
-      {"LF", kSys + "sys/\n" + kRec + "rec/\n" + kKi2 + "ki2/\n",
+      {"LF",
+       kSys + "sys/\n" + kRec + "rec/\n" + kKi2 + "ki2/\n",
        {"LF alone", "CR LF", "'sashirok-env write'"}},
   };
   for (const Case& c : cases) {

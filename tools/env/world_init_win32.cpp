@@ -59,13 +59,17 @@ class Made {
   ~Made() {
     if (kept_) return;
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-      if (entry->directory) RemoveDirectoryW(entry->path.c_str());
-      else DeleteFileW(entry->path.c_str());
+      if (entry->directory)
+        RemoveDirectoryW(entry->path.c_str());
+      else
+        DeleteFileW(entry->path.c_str());
     }
   }
   Made(const Made&) = delete;
   Made& operator=(const Made&) = delete;
-  void entry(std::wstring path, bool directory) { entries_.push_back({std::move(path), directory}); }
+  void entry(std::wstring path, bool directory) {
+    entries_.push_back({std::move(path), directory});
+  }
   void keep() { kept_ = true; }
 
  private:
@@ -174,7 +178,8 @@ std::string make_world(const std::string& named, const std::string& helpers) {
   }
   const std::wstring world = directory + L"\\";
   const std::wstring bin = world + win32::wide_of_utf8(kWorldHelpers).value();
-  if (const DWORD error = make_directory(bin, made); error != 0) return not_made(kWorldHelpers, error);
+  if (const DWORD error = make_directory(bin, made); error != 0)
+    return not_made(kWorldHelpers, error);
   const std::wstring tool = wide(helpers) + L"\\" + kHostTool;
   const std::wstring own_tool = bin + L"\\" + kHostTool;
   if (CreateHardLinkW(own_tool.c_str(), tool.c_str(), nullptr)) {

@@ -21,10 +21,10 @@ struct VirtualKey {
 };
 
 constexpr VirtualKey kKeys[] = {
-    {VK_UP, code::cursor_up},      {VK_DOWN, code::cursor_down}, {VK_RIGHT, code::cursor_right},
-    {VK_LEFT, code::cursor_left},  {VK_HOME, code::home},        {VK_END, code::end},
-    {VK_INSERT, code::insert},     {VK_DELETE, code::del},       {VK_PRIOR, code::roll_up},
-    {VK_NEXT, code::roll_down},    {VK_HELP, code::help},        {VK_ESCAPE, code::escape},
+    {VK_UP, code::cursor_up},     {VK_DOWN, code::cursor_down}, {VK_RIGHT, code::cursor_right},
+    {VK_LEFT, code::cursor_left}, {VK_HOME, code::home},        {VK_END, code::end},
+    {VK_INSERT, code::insert},    {VK_DELETE, code::del},       {VK_PRIOR, code::roll_up},
+    {VK_NEXT, code::roll_down},   {VK_HELP, code::help},        {VK_ESCAPE, code::escape},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace sashirok::win32 {
 //   CTRL+A to CTRL+Z (not with Alt, which makes AltGr)         01-1A; CTRL+C is the break
 // Nothing for any other key: Shift, Ctrl or Alt alone, the locks, F11 and
 // on, which the key table has no code for.
-std::optional<std::string_view> key_code_of_event(unsigned virtual_key, unsigned long control_state);
+std::optional<std::string_view> key_code_of_event(unsigned virtual_key,
+                                                  unsigned long control_state);
 
 }  // namespace sashirok::win32

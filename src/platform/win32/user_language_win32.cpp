@@ -73,7 +73,6 @@ std::string error_text(int error) { return std::strerror(error); }
 
 std::string signal_text(int signal) { return "signal " + std::to_string(signal); }
 
-
 std::string in_user_codeset(std::string_view utf8) { return in_ansi_code_page(utf8); }
 
 // The programs take their arguments from the wide command line, in UTF-8.

@@ -79,7 +79,8 @@ Win32Console::Win32Console()
   // Asked by trying: the modes are put back at once. Without
   // virtual-terminal input the keys come as key events, which take_input
   // turns into the same codes.
-  virtual_terminal_ = SetConsoleMode(output_, output_mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  virtual_terminal_ =
+      SetConsoleMode(output_, output_mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   virtual_terminal_input_ = SetConsoleMode(input_, kRunInputMode) != 0;
   SetConsoleMode(input_, input_mode_);
   SetConsoleMode(output_, output_mode_);
@@ -175,7 +176,8 @@ void Win32Console::flush_keys() {
 
 void Win32Console::enter_run_modes() {
   if (!usable()) return;
-  SetConsoleMode(input_, virtual_terminal_input_ ? kRunInputMode : kRunInputMode & ~ENABLE_VIRTUAL_TERMINAL_INPUT);
+  SetConsoleMode(input_, virtual_terminal_input_ ? kRunInputMode
+                                                 : kRunInputMode & ~ENABLE_VIRTUAL_TERMINAL_INPUT);
   take_break_as_key(true);
   if (!SetConsoleMode(output_, kRunOutputMode)) {
     // Older consoles lack DISABLE_NEWLINE_AUTO_RETURN; the writer places

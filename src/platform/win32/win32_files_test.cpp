@@ -133,9 +133,9 @@ TEST_F(Win32FilesTest, RefusesWithTheOldSystemsCodes) {
 TEST_F(Win32FilesTest, DeviceNamesAreNeverOpened) {
   world_.make_file("sub/inner.txt", "x");
   const std::uint8_t unknown_unit = static_cast<std::uint8_t>(dos::Critical::unknown_unit);
-  for (const char* name : {"CON", "PRN", "AUX.KIF", "NUL.TXT", "COM0", "COM1.CSA", "com9",
-                           "LPT0.TXT", "lpt1", "CONIN$", "conout$.txt", "AUX\\GAME1.KIF",
-                           "SUB\\NUL", "SUB\\COM2\\X.TXT"}) {
+  for (const char* name :
+       {"CON", "PRN", "AUX.KIF", "NUL.TXT", "COM0", "COM1.CSA", "com9", "LPT0.TXT", "lpt1",
+        "CONIN$", "conout$.txt", "AUX\\GAME1.KIF", "SUB\\NUL", "SUB\\COM2\\X.TXT"}) {
     for (const bool create : {false, true}) {
       Handle handle = -1;
       const FileResult result = create ? files_.create(resolved(name), handle)
