@@ -30,6 +30,22 @@ add_executable(fumenout ${fumenout_dir}/fumenout.cpp)
 target_link_libraries(fumenout PRIVATE fumenout_host)
 target_compile_definitions(fumenout PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
+# sashirok-env over the Windows host: the settings checker reads with the
+# system's own reader over the Windows files; the command line is getopt_long's,
+# which MinGW-w64 has too.
+set(env_dir ${PROJECT_SOURCE_DIR}/tools/env)
+include(${PROJECT_SOURCE_DIR}/cmake/example_records.cmake)
+sashirok_example_records(${CMAKE_BINARY_DIR}/env/example_records.cpp)
+add_library(sashirok_env_core STATIC ${env_dir}/env_host_win32.cpp ${env_dir}/host_file_win32.cpp
+            ${env_dir}/settings_check.cpp ${env_dir}/settings_writer.cpp
+            ${env_dir}/world_init_win32.cpp ${CMAKE_BINARY_DIR}/env/example_records.cpp
+            ${PROJECT_SOURCE_DIR}/src/platform/posix/command_line.cpp)
+target_include_directories(sashirok_env_core PUBLIC ${env_dir})
+target_link_libraries(sashirok_env_core PUBLIC sashirok_system sashirok_memory sashirok_win32)
+add_executable(sashirok-env ${env_dir}/sashirok_env.cpp)
+target_link_libraries(sashirok-env PRIVATE sashirok_env_core)
+target_compile_definitions(sashirok-env PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
+
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
 # libgtest-dev ships them in /usr/src/googletest), since a package built for
 # the build machine cannot link into Windows programs.
@@ -85,10 +101,19 @@ if(SASHIROK_TESTS)
   sashirok_add_test_program(sashirok_tests)
 endif()
 
-# The release: a ZIP (cpack) with the programs, the README and the example
-# world, its settings naming the programs one directory up (Shift-JIS, CR LF):
-#   sashirok.exe  fumenout.exe  README.md  example\{sashirok.env,records\,ki2\}
-install(TARGETS sashirok fumenout RUNTIME DESTINATION .)
+# The release, as a ZIP and as an installer (cpack makes both), stripped:
+#   sashirok\  sashirok.exe fumenout.exe sashirok-env.exe
+#              LICENSE.txt README.md README.ja.md
+#              example\{sashirok.env,records\,ki2\}
+# The ZIP's top folder is sashirok, a name with an 8.3 form as it stands
+# (sashirok's working directory needs one in every component, short names
+# or not), and the same in every version, so a settings file that names it
+# outlives an upgrade; the version is in the ZIP's own name. The example's
+# settings name the programs one directory up, ..\ (Shift-JIS, CR LF), so
+# it works wherever the folder is unpacked or installed. sashirok-batch.exe
+# joins the programs here once it is built for Windows.
+install(TARGETS sashirok fumenout sashirok-env RUNTIME DESTINATION .)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES README.md DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.ja.md)
   install(FILES README.ja.md DESTINATION .)
@@ -96,7 +121,26 @@ endif()
 install(FILES examples/windows/sashirok.env DESTINATION example)
 install(DIRECTORY examples/records DESTINATION example)
 install(DIRECTORY DESTINATION example/ki2)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME sashirok-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+set(CPACK_PACKAGE_NAME sashirok)
+set(CPACK_PACKAGE_VENDOR "The sashirok authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns one shogi game record into a KI2 text record")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The installer wants makensis (Debian: nsis); without it the ZIP alone.
+find_program(SASHIROK_MAKENSIS makensis)
+if(SASHIROK_MAKENSIS)
+  set(CPACK_GENERATOR ZIP NSIS)
+else()
+  message(STATUS "makensis not found: cpack makes the ZIP only, no installer (Debian: nsis)")
+  set(CPACK_GENERATOR ZIP)
+endif()
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/nsis/package_names.cmake)
+# The installer: per user, no administrator (cmake/nsis/NSIS.template.in).
+set(CPACK_NSIS_PACKAGE_NAME sashirok)
+set(CPACK_NSIS_DISPLAY_NAME "sashirok ${PROJECT_VERSION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY sashirok)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY sashirok)
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
 include(CPack)

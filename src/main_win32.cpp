@@ -15,12 +15,12 @@
 namespace {
 
 // Said on standard error where the console cannot take virtual-terminal
-// input, since its keys would be misread: "sashirok: このコンソールは仮想端末
-// 入力に対応していません (Windows 10 1809 以降のコンソールが必要です)". UTF-16,
+// output, since the screen is drawn with it: "sashirok: このコンソールは仮想端末
+// 処理に対応していません (Windows 10 1809 以降のコンソールが必要です)". UTF-16,
 // as the console takes it.
 constexpr wchar_t kNoVirtualTerminal[] =
     L"sashirok: \u3053\u306e\u30b3\u30f3\u30bd\u30fc\u30eb\u306f\u4eee\u60f3\u7aef\u672b"
-    L"\u5165\u529b\u306b\u5bfe\u5fdc\u3057\u3066\u3044\u307e\u305b\u3093 (Windows 10 1809 "
+    L"\u51e6\u7406\u306b\u5bfe\u5fdc\u3057\u3066\u3044\u307e\u305b\u3093 (Windows 10 1809 "
     L"\u4ee5\u964d\u306e\u30b3\u30f3\u30bd\u30fc\u30eb\u304c\u5fc5\u8981\u3067\u3059)\r\n";
 
 void say(const wchar_t* text) {

@@ -13,9 +13,10 @@
 // and a conversion in one process a world of its own.
 //
 // Paths are the world's own (UTF-8 on the hosts): the one host_path_of gives
-// for the record's directory, and that path with "/" and an entry's name as
-// list_directory spelled it after it (no "/" is added to a path that already
-// ends with one). They appear in the tool's messages as they are.
+// for the record's directory, and that path joined with an entry's name as
+// list_directory spelled it (join: "/" between them on POSIX and in a world
+// in memory, "\\" on Windows). They appear in the tool's messages as they
+// are.
 //
 // No operation throws. Those that can fail give an errno value of <cerrno>,
 // 0 for success: the values error_text has texts for (ENOENT, EACCES, EPERM,
@@ -51,6 +52,24 @@ class ToolFiles {
   // directory; Shift-JIS); nothing when the name can be no path of this
   // world.
   virtual std::optional<std::string> host_path_of(std::string_view name) = 0;
+
+  // The path of entry `name` in directory `directory`, with the world's
+  // separator between them: "/", added only where the directory does not end
+  // with one.
+  virtual std::string join(const std::string& directory, std::string_view name) const {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path.append(name);
+  }
+
+  // Whether `name`, one component of a path (Shift-JIS), names a device of
+  // this world rather than a file, with whatever extension: the run then
+  // opens nothing. None on POSIX and in a world in memory; on Windows the
+  // reserved names (CON, AUX, COM1, ...).
+  virtual bool is_device_name(std::string_view name) const {
+    static_cast<void>(name);
+    return false;
+  }
 
   // Whether `path` is a directory, or a regular file (what a record can
   // be), a link followed in either case; false for a path that is not there.

@@ -65,12 +65,6 @@ std::optional<Format> format_of_extension(std::string_view host_name) {
   return std::nullopt;
 }
 
-std::string join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path.append(name);
-}
-
 // What the record held that its KI2 record cannot: the KI2 record has the
 // two names and the moves, and a reader takes it for an even game.
 std::vector<std::string> untold_parts(const Record& record) {
@@ -102,6 +96,19 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   };
 
   const RecordPlace place = place_of(record_path);
+  // A device (on Windows CON, AUX, COM1, ...) is never opened, whichever
+  // component of the path names it: a serial port would be waited on for
+  // ever, the console read from.
+  const std::string_view without_drive =
+      std::string_view(record_path)
+          .substr(record_path.size() >= 2 && record_path[1] == ':' ? 2 : 0);
+  for (const std::string_view component : platform::split_components(without_drive)) {
+    if (!files.is_device_name(component)) continue;
+    return fail("「" + platform::sjis_to_utf8(platform::shown_sjis(component)) +
+                "」はデバイスの名前なので開きません（CON、PRN、AUX、NUL、COM1、LPT1 などは"
+                "ファイルではありません）: " +
+                shown_path);
+  }
   const std::optional<std::string> directory = files.host_path_of(place.directory + ".");
   if (!directory || !files.is_directory(*directory))
     return fail("棋譜のディレクトリが見つかりません: " + shown_path);
@@ -143,8 +150,8 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   // user's file: the run never opens it, and it stays.
   for (const FormedEntry& entry : entries) {
     if (entry.form != *listing_form || !entry.system_file) continue;
-    if (const int error = files.remove_file(join(*directory, entry.name)); error != 0)
-      return fail("古い一覧を消せません: " + join(*directory, entry.name) + ": " +
+    if (const int error = files.remove_file(files.join(*directory, entry.name)); error != 0)
+      return fail("古い一覧を消せません: " + files.join(*directory, entry.name) + ": " +
                   error_text(error));
   }
 
@@ -161,7 +168,7 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
     if (!sjis || sjis->size() <= extension.size() ||
         platform::upper_case(sjis->substr(0, sjis->size() - extension.size())) != *name_form)
       continue;
-    const std::string path = join(*directory, entry.name);
+    const std::string path = files.join(*directory, entry.name);
     if (!files.is_regular_file(path)) continue;
     const bool exact = *sjis == place.name + std::string(extension);
     const int rank = static_cast<int>(*format) * 2 + (exact ? 0 : 1);
@@ -192,7 +199,7 @@ ToolRun run_tool(std::string_view record_path, ToolFiles& files) {
   for (std::string& warning : warnings)
     result.messages.push_back("警告: " + record->path + ": " + std::move(warning));
 
-  const std::string listing_path = join(*directory, platform::sjis_to_utf8(*listing_form));
+  const std::string listing_path = files.join(*directory, platform::sjis_to_utf8(*listing_form));
   if (const int error = files.replace_file(listing_path, listing.bytes); error != 0)
     return fail("一覧を書けません: " + listing_path + ": " + error_text(error));
   return result;

@@ -68,8 +68,29 @@ class MemoryFiles : public ToolFiles {
     return 0;
   }
 
- private:
-  static std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+ protected:
+  static std::string name_of(const std::string& path) {
+    return path.substr(path.find_last_of("/\\") + 1);
+  }
+};
+
+// A world with Windows' ways: its separator, and names that are devices.
+class WindowsLikeFiles : public MemoryFiles {
+ public:
+  std::optional<std::string> host_path_of(std::string_view name) override {
+    MemoryFiles::host_path_of(name);
+    return "D:\\batch\\records";
+  }
+  bool is_directory(const std::string& path) override {
+    log.push_back("is_directory " + path);
+    return true;
+  }
+  std::string join(const std::string& directory, std::string_view name) const override {
+    return directory + "\\" + std::string(name);
+  }
+  bool is_device_name(std::string_view name) const override {
+    return platform::upper_case(name.substr(0, name.find('.'))) == "AUX";
+  }
 };
 
 constexpr char kRecord[] = "   1 ７六歩(77)\n";
@@ -117,6 +138,39 @@ TEST(ToolRun, AFailingOperationIsToldAndOnceTheRecordIsLookedForNoListingIsLeft)
       EXPECT_EQ(world.files, (std::map<std::string, std::string>{{"g.kif", kRecord}})) << c.failing;
     }
   }
+}
+
+// Paths in messages and operations are joined by the world's own separator.
+TEST(ToolRun, JoinsPathsInTheWorldsOwnWay) {
+  WindowsLikeFiles world;
+  world.files = {{"BATCHREC.csa", "PI\n+\n+7776FU\n"}};
+  world.failing = "replace_file";
+  world.error = ENOSPC;
+  const ToolRun run = run_tool("D:\\batch\\records\\BATCHREC", world);
+  EXPECT_EQ(run.messages,
+            std::vector<std::string>{"一覧を書けません: D:\\batch\\records\\BATCHREC.TXT: "
+                                     "ディスクに空きがありません"});
+  EXPECT_EQ(world.log.at(3), "is_regular_file D:\\batch\\records\\BATCHREC.csa");
+}
+
+// A device name anywhere on the record's path: refused with one message
+// before anything is asked of the files.
+TEST(ToolRun, OpensNothingWhereAComponentNamesADevice) {
+  for (const std::string path :
+       {"aux", "C:aux", "C:\\REC\\AUX", "rec/aux.kif", "C:\\aux\\g", "aux\\sub\\g"}) {
+    WindowsLikeFiles world;
+    world.files = {{"aux.kif", kRecord}, {"g.kif", kRecord}};
+    const ToolRun run = run_tool(path, world);
+    EXPECT_EQ(run.status, ToolStatus::failed) << path;
+    ASSERT_EQ(run.messages.size(), 1u) << path;
+    EXPECT_TRUE(run.messages[0].starts_with("「")) << run.messages[0];
+    EXPECT_TRUE(run.messages[0].ends_with("ファイルではありません）: " + path)) << run.messages[0];
+    EXPECT_EQ(world.log, std::vector<std::string>{}) << path;
+  }
+  // The same names in a world without devices are records like any other.
+  MemoryFiles plain;
+  plain.files = {{"aux.kif", kRecord}};
+  EXPECT_EQ(run_tool("C:\\REC\\aux", plain).status, ToolStatus::converted);
 }
 
 }  // namespace

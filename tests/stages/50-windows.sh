@@ -23,10 +23,20 @@ mkdir "$LOCPATH" "$TMPDIR"
 localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
-# The release ZIP, unpacked; its programs in temporary copies of it. The
-# example's KI2 record is compared with the one the Linux build of the unit
-# stage makes.
-(cd build-win && cpack >/dev/null)
+# The release ZIP (its top folder sashirok) and the installer. The ZIP's
+# programs run in temporary copies of it, the keys are typed in tmux, the
+# installer installs silently and its example converts. The example's KI2
+# record is compared with the one the Linux build of the unit stage makes.
+(cd build-win && rm -f sashirok-*-win64.zip sashirok-*-win64-setup.exe && cpack >/dev/null)
 zip=$(ls "$PWD"/build-win/sashirok-*-win64.zip)
+installer=$(ls "$PWD"/build-win/sashirok-*-win64-setup.exe 2>/dev/null || true)
 (cd "$work" && cmake -E tar xf "$zip")
-bash tests/windows/program_test.sh "$work/$(basename "$zip" .zip)" build-test/bin/sashirok
+status=0
+bash tests/windows/program_test.sh "$work/sashirok" build-test/bin/sashirok || status=1
+bash tests/windows/keys_tmux_test.sh "$work/sashirok" || status=1
+if [ -n "$installer" ]; then
+  bash tests/windows/installer_test.sh "$installer" build-test/bin/sashirok || status=1
+else
+  echo "windows installer tests: skipped (no makensis, so no installer)"
+fi
+exit $status

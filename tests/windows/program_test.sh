@@ -106,5 +106,87 @@ head -1 "$world/out" | tr -d '\r' | grep -q '^sashirok (sashirok) [0-9]' || fail
 [ -f "$world/example/ki2/GAME1.KI2" ] || fail "--hel: the run did not go on as without arguments"
 rm -rf "$world"
 
+# Device names, with a record file of that name beside them (Wine, like
+# Windows, would open the device for it): a serial port would block for
+# ever, CON read the keyboard. Each run has a time limit. sashirok.exe gives
+# the drive error 68 for the listing, after the host tool said why it opened
+# nothing (or 64 where the listing's name has no 8.3 form: "aux.kif.txt",
+# "nul .txt.txt"); fumenout.exe alone says why and ends with 1. CLOCK$ is a file, as
+# on Windows today, and converts.
+new_world
+refusal=$(sjis 'デバイスの名前なので開きません')
+for name in aux AUX com1 COM9 com0 lpt1 lpt0 prn con nul conin\$ CONOUT\$ aux.kif 'nul .txt'; do
+  cp "$world/example/records/game1.kif" "$world/example/records/${name%%.*}.kif" 2>/dev/null
+  (cd "$world/example" && printf '%s\r\n' "$name" | timeout 30 wine ../sashirok.exe >"$world/out" 2>"$world/err")
+  status=$?
+  [ "$status" = 0 ] || fail "device $name: sashirok exit status $status"
+  grep -qE 'ERR=6[48]' "$world/out" || fail "device $name: sashirok said $(iconv -f CP932 -t UTF-8 "$world/out" | cat -v)"
+  (cd "$world/example" && timeout 30 wine ../fumenout.exe "records\\$name" </dev/null >/dev/null 2>"$world/err")
+  status=$?
+  [ "$status" = 1 ] || fail "device $name: fumenout exit status $status"
+  grep -qF "$refusal" "$world/err" || fail "device $name: fumenout said $(iconv -f CP932 -t UTF-8 "$world/err" | cat -v)"
+done
+# A device as a directory on the way is refused alike.
+(cd "$world/example" && timeout 30 wine ../fumenout.exe 'com1\game1' </dev/null >/dev/null 2>"$world/err")
+status=$?
+[ "$status" = 1 ] && grep -qF "$refusal" "$world/err" ||
+  fail "device directory: fumenout exit status $status, $(iconv -f CP932 -t UTF-8 "$world/err" | cat -v)"
+[ -n "$(find "$world/example/ki2" -type f)" ] && fail "devices: a KI2 record was made"
+cp "$world/example/records/game1.kif" "$world/example/records/clock\$.kif"
+(cd "$world/example" && printf 'clock$\r\n' | timeout 30 wine ../sashirok.exe >"$world/out" 2>/dev/null)
+[ -f "$world/example/ki2/CLOCK\$.KI2" ] || fail "CLOCK\$: no KI2 record; $(iconv -f CP932 -t UTF-8 "$world/out" | cat -v)"
+rm -rf "$world"
+
+# sashirok-env.exe: a world made by init converts; write makes the settings
+# file's bytes, never over a file unasked, never onto a device or a
+# directory; check names Notepad's mistakes and the way out; wrong use is 2.
+env_run() { (cd "$world/$1" && shift && timeout 60 wine ../sashirok-env.exe "$@" </dev/null >"$world/out" 2>"$world/err"); }
+new_world
+mkdir "$world/w"
+env_run w --version
+status=$?
+[ "$status" = 0 ] && head -1 "$world/out" | tr -d '\r' | grep -q '^sashirok-env (sashirok) [0-9]' ||
+  fail "env --version: $status $(head -1 "$world/out" | cat -v)"
+env_run w init world
+status=$?
+[ "$status" = 0 ] || fail "env init: exit status $status, $(cat "$world/err")"
+[ -f "$world/w/world/bin/fumenout.exe" ] || fail "env init: no bin\\fumenout.exe"
+(cd "$world/w/world" && printf 'game1\r\n' | timeout 60 wine ../../sashirok.exe >/dev/null 2>&1)
+[ -f "$world/w/world/ki2/GAME1.KI2" ] || fail "env init: the world does not convert game1"
+env_run w init world
+[ $? = 1 ] && grep -q 'not empty' "$world/err" || fail "env init over a world: $(cat "$world/err")"
+mkdir "$world/w/rec"
+env_run w write 'bin\' 'rec\' 'ki2\'
+status=$?
+{ printf 'QZSYSTEMDIR\x81\x46bin\\\r\n'; printf 'QZ\x82\x51\x8A\xFB\x95\x88DIR\x81\x46rec\\\r\n'
+  printf 'KI2\x8A\xFB\x95\x88DIR \x81\x46ki2\\\r\n'; } >"$world/expected"
+cmp -s "$world/w/sashirok.env" "$world/expected" || fail "env write: $(cat -v "$world/w/sashirok.env")"
+[ "$status" = 1 ] || fail "env write: exit status $status (the check warns of missing directories)"
+env_run w write 'bin\' 'rec\' 'ki2\'
+[ $? = 1 ] && grep -q -- '--force' "$world/err" || fail "env write over a file: $(cat "$world/err")"
+env_run w write --force 'bin\' 'rec\' 'records\'
+grep -q 'records' "$world/w/sashirok.env" || fail "env write --force: the file was not replaced"
+for target in con NUL aux.env 'com1\\x.env' rec; do
+  env_run w write "--file=$target" 'bin\' 'rec\' 'ki2\'
+  status=$?
+  [ "$status" = 1 ] && grep -qE 'device|directory' "$world/err" ||
+    fail "env write --file=$target: $status $(cat "$world/err")"
+done
+env_run w check con
+[ $? = 1 ] && grep -q 'device' "$world/err" || fail "env check con: $(cat "$world/err")"
+# Notepad's UTF-8, with and without a byte order mark, and LF line ends.
+printf 'QZSYSTEMDIR\xef\xbc\x9abin\\\r\n' >"$world/w/utf8.env"
+printf '\xef\xbb\xbfQZSYSTEMDIR\xef\xbc\x9abin\\\r\n' >"$world/w/bom.env"
+printf 'QZSYSTEMDIR\x81\x46bin\\\n' >"$world/w/lf.env"
+for file in utf8.env:'Notepad.s "UTF-8"' bom.env:'"UTF-8 with BOM"' lf.env:'LF alone'; do
+  env_run w check "${file%%:*}"
+  status=$?
+  [ "$status" = 1 ] && grep -qE "${file#*:}" "$world/out" && grep -q "'sashirok-env write'" "$world/out" ||
+    fail "env check ${file%%:*}: $status $(cat "$world/out")"
+done
+env_run w --no-such-option
+[ $? = 2 ] && grep -q "Try 'sashirok-env --help'" "$world/err" || fail "env wrong use: $(cat "$world/err")"
+rm -rf "$world"
+
 [ "$failures" = 0 ] && echo "windows program tests: passed"
 exit $((failures > 0))

@@ -15,10 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "env_host.h"
 #include "host_file.h"
 #include "platform/posix/command_line.h"
-#include "platform/posix/executable_path.h"
-#include "platform/posix/terminal_text.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
@@ -44,6 +43,24 @@ enum Id { kHelp, kVersion, kForce, kFile };
 
 const posix::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
 
+// What `init` makes, said in the help: on Windows bin\ holds the host tool
+// itself, since a link there needs rights a user seldom has.
+std::string init_summary() {
+#ifdef _WIN32
+  return text(
+      "  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
+      "              records\\ with the example records, ki2\\ for the KI2 records,\n"
+      "              and bin\\ with the host tool fumenout.exe (a hard link to this\n"
+      "              one's, or a copy)\n");
+#else
+  return text(
+      "  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
+      "              records/ with the example records, ki2/ for the KI2 records,\n"
+      "              and bin, a link to the directory of the host tool fumenout,\n"
+      "              whatever the install prefix\n");
+#endif
+}
+
 std::string usage() {
   return text(
       "Usage: sashirok-env init DIR\n"
@@ -55,12 +72,8 @@ std::string usage() {
 std::string help() {
   return usage() +
          text("Make a world for sashirok, and write and check its settings file sashirok.env.\n") +
-         "\n" +
+         "\n" + init_summary() +
          text(
-             "  init DIR    make a ready world in DIR, new or empty: its settings file,\n"
-             "              records/ with the example records, ki2/ for the KI2 records,\n"
-             "              and bin, a link to the directory of the host tool fumenout,\n"
-             "              whatever the install prefix\n"
              "  write SYSDIR RECDIR KI2DIR\n"
              "              write sashirok.env in the working directory (Shift-JIS, CR LF,\n"
              "              each directory in bytes 14-43 of its line), then check it\n"
@@ -83,6 +96,23 @@ std::string help() {
 }
 
 std::string init_help() {
+#ifdef _WIN32
+  return std::string(
+             text("Usage: sashirok-env init DIR\n"
+                  "Make a ready world for sashirok in DIR, which must be new or empty:\n"
+                  "  DIR\\sashirok.env  the settings file: the system directory bin\\, the\n"
+                  "                    records in records\\, the KI2 records in ki2\\\n"
+                  "  DIR\\bin\\          the host tool fumenout.exe: a hard link to the one\n"
+                  "                    beside sashirok-env.exe where the volume allows, else a\n"
+                  "                    copy (make the world anew after an upgrade)\n"
+                  "  DIR\\records\\      the example records game1.kif and game2.csa\n"
+                  "  DIR\\ki2\\          where the KI2 records go\n"
+                  "Every component of the path of DIR needs an 8.3 form (its short name, or a\n"
+                  "name that is one), as for any directory that sashirok runs in. Nothing that\n"
+                  "exists is replaced. The world is then checked as 'sashirok-env check'\n"
+                  "checks it.\n")) +
+         "\n" + text("  -h, --help  show this help and exit\n");
+#endif
   return std::string(
              text("Usage: sashirok-env init DIR\n"
                   "Make a ready world for sashirok in DIR, which must be new or empty:\n"
@@ -202,10 +232,7 @@ int write_command(const std::vector<std::string_view>& words) {
   }
   std::vector<std::string> values;
   for (const std::string& argument : parsed.line->operands) {
-    // UTF-8 first, whatever the locale says (the C locale passes bytes on
-    // unchanged), then the locale's own character set.
-    std::optional<std::string> sjis = posix::utf8_to_sjis(argument);
-    if (!sjis) sjis = posix::from_terminal(argument);
+    const std::optional<std::string> sjis = host::typed_sjis(argument);
     if (!sjis)
       return wrong_use(fill(text("%s: a character has no Shift-JIS form"), {shown_typed(argument)}),
                        "write");
@@ -233,6 +260,13 @@ int write_command(const std::vector<std::string_view>& words) {
 
 // The directory for a shell, quoted where it needs to be.
 std::string for_the_shell(const std::string& path) {
+#ifdef _WIN32
+  // cmd.exe: in quotation marks where a blank or a character it acts on
+  // stands (a name holds no quotation mark).
+  if (!path.empty() && path.find_first_of(" &()[]{}^=;!'+,`~%") == std::string::npos)
+    return platform::shown_utf8(path);
+  return platform::shown_utf8("\"" + path + "\"");
+#endif
   bool plain = !path.empty();
   for (const char c : path)
     plain = plain && (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
@@ -252,16 +286,21 @@ int init_command(const std::vector<std::string_view>& words) {
   const std::string& directory = operands.front();
   const std::string shown = platform::shown_utf8(directory);
 
-  const std::optional<std::string> self = posix::executable_path();
+  const std::optional<std::string> own_directory = host::own_directory();
   const std::optional<std::string> helpers =
-      self ? host_tool_directory(self->substr(0, self->rfind('/'))) : std::nullopt;
+      own_directory ? host_tool_directory(*own_directory) : std::nullopt;
   if (!helpers) {
-    const std::string own = self ? self->substr(0, self->rfind('/')) : std::string("?");
-    write_standard_error(
-        std::string(kProgram) + ": " +
+    const std::string own = own_directory.value_or("?");
+#ifdef _WIN32
+    const std::string why =
+        fill(text("cannot find the host tool fumenout.exe beside this program, in %s"),
+             {platform::shown_utf8(own)});
+#else
+    const std::string why =
         fill(text("cannot find the host tool fumenout in %1$s or %1$s/../libexec/sashirok"),
-             {platform::shown_utf8(own)}) +
-        "\n");
+             {platform::shown_utf8(own)});
+#endif
+    write_standard_error(std::string(kProgram) + ": " + why + "\n");
     return kWarned;
   }
   if (const std::string why = why_no_world_there(directory); !why.empty()) {
@@ -282,6 +321,22 @@ int init_command(const std::vector<std::string_view>& words) {
                          "\n");
     return kWarned;
   }
+#ifdef _WIN32
+  write_standard_output(
+      fill(text("Made a world for sashirok in %1$s:\n"
+                "  sashirok.env  the settings file: the system directory bin\\, the records\n"
+                "                in records\\, the KI2 records in ki2\\\n"
+                "  bin\\          fumenout.exe from %2$s\n"
+                "  records\\      the example records game1.kif and game2.csa\n"
+                "  ki2\\          where the KI2 records go\n"
+                "Convert the first record:\n"
+                "  cd /d %3$s\n"
+                "  sashirok\n"
+                "and type game1 at its prompt. The KI2 record is then ki2\\GAME1.KI2, in\n"
+                "Shift-JIS.\n"),
+           {shown, platform::shown_utf8(*helpers), for_the_shell(directory)}));
+  return kDone;
+#endif
   write_standard_output(
       fill(text("Made a world for sashirok in %1$s:\n"
                 "  sashirok.env  the settings file: the system directory bin/, the records\n"
@@ -325,6 +380,7 @@ int run(const std::vector<std::string_view>& arguments) {
 
 int main(int argc, char** argv) {
   platform::use_user_language();
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> given = host::arguments(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   return platform::close_standard_output(kProgram, run(arguments));
 }

@@ -1,8 +1,5 @@
 #include "settings_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -11,14 +8,11 @@
 #include "common/messages.h"
 #include "common/run.h"
 #include "common/run_failure.h"
+#include "env_host.h"
 #include "host_file.h"
 #include "platform/dos_names.h"
+#include "platform/host_text.h"
 #include "platform/platform.h"
-#include "platform/posix/host_names.h"
-#include "platform/posix/posix_console.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/posix_process.h"
-#include "platform/posix/terminal_text.h"
 #include "platform/program_text.h"
 #include "platform/shift_jis.h"
 #include "platform/shown_text.h"
@@ -75,7 +69,9 @@ std::string sets(SettingsKey key, const std::string& value) {
 
 // Shift-JIS bytes for a person, in UTF-8: a control byte or a byte that is
 // no character shown escaped, so that a line cannot steer the terminal.
-std::string shown(std::string_view sjis) { return posix::sjis_to_utf8(platform::shown_sjis(sjis)); }
+std::string shown(std::string_view sjis) {
+  return platform::sjis_to_utf8(platform::shown_sjis(sjis));
+}
 
 std::string in_quotes(std::string_view sjis) {
   std::string text = "\"";
@@ -117,7 +113,7 @@ void check_line(LineReport& line) {
             fill(platform::text("holds the key %1$s at byte %2$s, not at byte 1: the line sets "
                                 "nothing"),
                  {in_quotes(text), std::to_string(at + 1)}));
-      } else if (bytes.find(posix::sjis_to_utf8(text)) != std::string_view::npos) {
+      } else if (bytes.find(platform::sjis_to_utf8(text)) != std::string_view::npos) {
         line.warnings.push_back(fill(platform::text("holds the key %s in UTF-8: sashirok reads "
                                                     "Shift-JIS, so the line sets nothing"),
                                      {in_quotes(text)}));
@@ -170,7 +166,7 @@ std::string no_form_reason(std::string_view component) {
 }
 
 std::string host_shown(const fs::path& path) {
-  return "\"" + platform::shown_utf8(path.string()) + "\"";
+  return "\"" + platform::shown_utf8(host::path_text(path)) + "\"";
 }
 
 // Why names relative to the working directory cannot be used: the first
@@ -179,8 +175,8 @@ std::string why_no_working_directory() {
   std::error_code error;
   const fs::path here = fs::current_path(error);
   for (const fs::path& part : here.relative_path()) {
-    const std::string name = part.string();
-    if (platform::dos_component(posix::utf8_to_sjis(name).value_or(name))) continue;
+    const std::string name = host::path_text(part);
+    if (platform::dos_component(platform::utf8_to_sjis(name).value_or(name))) continue;
     return fill(text("the working directory %1$s has the component %2$s with no 8.3 form (%3$s), "
                      "so no name relative to it can be used (ERR=68)"),
                 {host_shown(here), "\"" + platform::shown_utf8(name) + "\"", no_form_reason(name)});
@@ -273,19 +269,19 @@ void check_directory(DirectoryReport& directory, platform::FileServices& files) 
         text("the command processor splits the command at blanks, so fumenout is not found "
              "there"));
   }
-  const std::optional<std::string> host = posix::host_path(probe);
+  const std::optional<std::string> host = host::host_path(probe);
   if (!host) {
     directory.warnings.push_back(fill(text("%s does not exist"), {in_quotes(value)}));
     return;
   }
-  const fs::path found = fs::path(*host).parent_path();
-  directory.found = found.string();
+  const fs::path found = host::fs_path(*host).parent_path();
+  directory.found = host::path_text(found);
   std::error_code error;
   if (!fs::is_directory(found, error)) {
     directory.warnings.push_back(fill(text("%s is not a directory"), {in_quotes(value)}));
     return;
   }
-  if (is_system && ::access(host->c_str(), X_OK) != 0)
+  if (is_system && !host::is_program(*host))
     directory.warnings.push_back(text("there is no program fumenout in it"));
 }
 
@@ -311,34 +307,44 @@ class WorkingDirectory {
   bool failed_ = false;
 };
 
-// Both names lead to one file (or neither can be looked at).
-bool same_entry(const std::string& one, const std::string& other) {
-  struct stat first;
-  struct stat second;
-  if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return true;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
+// The traps of an editor's defaults, said in the words of the editor most
+// users have (Windows' Notepad saves UTF-8, with or without a byte order
+// mark, and keeps a file's LF line ends), with the two ways out.
 void check_file_bytes(SettingsReport& report, std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) {
+  const bool byte_order_mark = bytes.starts_with(kByteOrderMark);
+  bool utf8_keys = false;
+  for (const SettingsKey key : kKeys)
+    utf8_keys |=
+        bytes.find(platform::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     report.file_warnings.push_back(
-        text("begins with a UTF-8 byte order mark: the first line "
-             "sets nothing; save the file in Shift-JIS"));
-  }
-  for (const SettingsKey key : kKeys) {
-    if (bytes.find(posix::sjis_to_utf8(settings_key_text(key))) != std::string_view::npos) {
-      report.file_warnings.push_back(
-          text("is written in UTF-8: sashirok reads Shift-JIS, so its keys match nothing"));
-      break;
-    }
+        text("is written in UTF-16 (Notepad's \"Unicode\" or \"UTF-16\"): sashirok reads "
+             "Shift-JIS, so its keys match nothing; save it as ANSI (Shift-JIS on a Japanese "
+             "Windows), or write it anew with 'sashirok-env write'"));
+  } else if (utf8_keys) {
+    report.file_warnings.push_back(
+        byte_order_mark
+            ? text("is written in UTF-8 with a byte order mark (Notepad's \"UTF-8 with BOM\"): "
+                   "sashirok reads Shift-JIS, so its keys match nothing; save it as ANSI "
+                   "(Shift-JIS on a Japanese Windows) with CR LF line ends, or write it anew "
+                   "with 'sashirok-env write'")
+            : text("is written in UTF-8 (Notepad's \"UTF-8\", its default): sashirok reads "
+                   "Shift-JIS, so its keys match nothing; save it as ANSI (Shift-JIS on a "
+                   "Japanese Windows) with CR LF line ends, or write it anew with "
+                   "'sashirok-env write'"));
+  } else if (byte_order_mark) {
+    report.file_warnings.push_back(
+        text("begins with a UTF-8 byte order mark (Notepad's \"UTF-8 with BOM\"): the first "
+             "line sets nothing; save it as ANSI (Shift-JIS on a Japanese Windows), or write "
+             "it anew with 'sashirok-env write'"));
   }
   for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
        at = bytes.find('\n', at + 1)) {
     if (at == 0 || bytes[at - 1] != '\r') {
       report.file_warnings.push_back(
-          text("has lines ended by LF alone: sashirok takes LF for "
-               "part of a line, so they read as one; end each line "
-               "with CR LF"));
+          text("has lines ended by LF alone (Notepad keeps the line ends a file came with): "
+               "sashirok takes LF for part of a line, so they read as one; end each line with "
+               "CR LF (Windows' own line end), or write it anew with 'sashirok-env write'"));
       break;
     }
   }
@@ -365,8 +371,8 @@ SettingsReport check_settings(const std::string& path) {
   }
   check_file_bytes(report, file.bytes);
 
-  const fs::path host_path(path);
-  const std::string file_name = host_path.filename().string();
+  const fs::path host_path = host::fs_path(path);
+  const std::string file_name = host::path_text(host_path.filename());
   const auto own_form = platform::dos_component(file_name);
   const auto expected_form = platform::dos_component(settings_file_name());
   if (own_form != expected_form) {
@@ -385,8 +391,8 @@ SettingsReport check_settings(const std::string& path) {
   // The system finds the file by its 8.3 form, which may be another entry's
   // (SASHIROK.ENV beside sashirok.env); its open would wait for a FIFO's
   // writer, so that entry is looked at first too.
-  if (const std::optional<std::string> opened = posix::host_path(file_name);
-      opened && !same_entry(*opened, file_name)) {
+  if (const std::optional<std::string> opened = host::host_path(file_name);
+      opened && !host::same_entry(*opened, file_name)) {
     const FileBytes other = read_settings_file(*opened);
     if (other.refused) {
       report.failure = fill(text("sashirok opens %1$s for it, which %2$s"),
@@ -394,10 +400,9 @@ SettingsReport check_settings(const std::string& path) {
       return report;
     }
   }
-  posix::PosixConsole console(-1, true);
-  posix::PosixFileServices files;
-  posix::PosixProcess process(console);
-  Run run(platform::Platform{files, process, console}, process.version());
+  host::CheckPlatform host_platform;
+  platform::FileServices& files = host_platform.files();
+  Run run(host_platform.platform(), host_platform.version());
   try {
     run.channels.open_channel(file_name, kChannel, Direction::input, Step::open_settings);
     std::size_t taken = 0;

@@ -85,7 +85,11 @@ TEST_F(SettingsCheck, FlagsEachTrap) {
       {"LF line ends", kSys + "sys/\n" + kRec + "rec/\n" + kKi2 + "ki2/\n", "LF alone"},
       {"UTF-8", kSysUtf8 + "sys/\r\n" + kRecUtf8 + "rec/\r\n" + kKi2 + "ki2/\r\n",
        "written in UTF-8"},
-      {"a byte order mark", "\xEF\xBB\xBF" + good, "byte order mark"},
+      {"a byte order mark", "\xEF\xBB\xBF" + good, "byte order mark (Notepad's"},
+      {"UTF-8 with a byte order mark",
+       "\xEF\xBB\xBF" + kSysUtf8 + "sys/\r\n" + kRecUtf8 + "rec/\r\n" + kKi2 + "ki2/\r\n",
+       "UTF-8 with a byte order mark (Notepad's \"UTF-8 with BOM\")"},
+      {"UTF-16", std::string("\xFF\xFEQ\0Z\0", 6) + "\r\0\n\0", "written in UTF-16"},
       {"a value of 35 bytes",
        kSys + "sys/\r\n" + kRec + "rec/\r\n" + kKi2 + "ki2/" + std::string(31, 'x') + "\r\n",
        "runs past byte 43"},
@@ -122,6 +126,32 @@ TEST_F(SettingsCheck, FlagsEachTrap) {
     for (const std::string& warning : found)
       flagged |= warning.find(c.warning) != std::string::npos;
     EXPECT_TRUE(flagged) << format_report(report);
+  }
+}
+
+// Notepad's defaults, each named in its words once, with the ways out.
+TEST_F(SettingsCheck, NamesAnEditorsEncodingAndLineEndsAndHowToFixThem) {
+  const std::string utf8 = kSysUtf8 + "sys/\r\n" + kRecUtf8 + "rec/\r\n" + kKi2 + "ki2/\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> words;  // of its one file warning
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", utf8, {"Notepad's \"UTF-8\"", "save it as ANSI", "CR LF", "'sashirok-env write'"}},
+      {"UTF-8 with a byte order mark",
+       "\xEF\xBB\xBF" + utf8,
+       {"\"UTF-8 with BOM\"", "save it as ANSI", "'sashirok-env write'"}},
+      {"LF",
+       kSys + "sys/\n" + kRec + "rec/\n" + kKi2 + "ki2/\n",
+       {"LF alone", "CR LF", "'sashirok-env write'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsReport report = check(c.bytes);
+    ASSERT_EQ(report.file_warnings.size(), 1u) << format_report(report);
+    for (const std::string& word : c.words)
+      EXPECT_NE(report.file_warnings[0].find(word), std::string::npos) << report.file_warnings[0];
   }
 }
 

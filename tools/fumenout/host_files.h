@@ -29,6 +29,13 @@ class HostToolFiles : public helpers::ToolFiles {
   // SIGKILL.
   int replace_file(const std::string& path, std::string_view bytes) override;
   int remove_file(const std::string& path) override;
+#ifdef _WIN32
+  // Windows joins with its own separator ("D:\\REC\\GAME1.KIF"), and takes
+  // its reserved device names for devices (platform/device_names.h); each
+  // operation above also refuses a path with one in it.
+  std::string join(const std::string& directory, std::string_view name) const override;
+  bool is_device_name(std::string_view name) const override;
+#endif
 };
 
 // From now on, every signal whose default would end the process removes the

@@ -56,22 +56,19 @@ namespace sashirok::vt {
 namespace {
 
 // The codes of the key table.
-constexpr std::string_view kCursorUp = "\xFF\x1E";
-constexpr std::string_view kCursorDown = "\xFF\x1F";
-constexpr std::string_view kCursorRight = "\xFF\x1C";
-constexpr std::string_view kCursorLeft = "\xFF\x1D";
-constexpr std::string_view kHome = "\xFF\x0B";
-constexpr std::string_view kEnd = "\x0E";  // CTRL+N: to the end of the entry
-constexpr std::string_view kInsert = "\xFF\x12";
-constexpr std::string_view kDelete = "\xFF\x7F";
-constexpr std::string_view kRollUp = "\xFF\x18";
-constexpr std::string_view kRollDown = "\xFF\x19";
-constexpr std::string_view kHelp = "\xFF\x01";
-constexpr std::string_view kF[10] = {"\x80\x20", "\x80\x21", "\x80\x22", "\x80\x23", "\x80\x24",
-                                     "\x80\x25", "\x80\x26", "\x80\x27", "\x80\x28", "\x80\x29"};
-constexpr std::string_view kShiftF[10] = {"\x80\x2A", "\x80\x2B", "\x80\x2C", "\x80\x2D",
-                                          "\x80\x2E", "\x80\x2F", "\x80\x30", "\x80\x31",
-                                          "\x80\x32", "\x80\x33"};
+constexpr std::string_view kCursorUp = key_code::cursor_up;
+constexpr std::string_view kCursorDown = key_code::cursor_down;
+constexpr std::string_view kCursorRight = key_code::cursor_right;
+constexpr std::string_view kCursorLeft = key_code::cursor_left;
+constexpr std::string_view kHome = key_code::home;
+constexpr std::string_view kEnd = key_code::end;
+constexpr std::string_view kInsert = key_code::insert;
+constexpr std::string_view kDelete = key_code::del;
+constexpr std::string_view kRollUp = key_code::roll_up;
+constexpr std::string_view kRollDown = key_code::roll_down;
+constexpr std::string_view kHelp = key_code::help;
+constexpr const std::string_view (&kF)[10] = key_code::function;
+constexpr const std::string_view (&kShiftF)[10] = key_code::shifted_function;
 constexpr std::string_view kNothing = "";
 
 constexpr std::size_t kMaxSequence = 16;

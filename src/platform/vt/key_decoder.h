@@ -13,6 +13,31 @@ namespace sashirok::vt {
 // ESC key.
 inline constexpr int kEscapeTimeout_ms = 100;
 
+// The codes of the run's key table for the keys that have no character of
+// their own, which both the sequences here and a host's key events (Windows'
+// virtual keys) give.
+namespace key_code {
+inline constexpr std::string_view cursor_up = "\xFF\x1E";
+inline constexpr std::string_view cursor_down = "\xFF\x1F";
+inline constexpr std::string_view cursor_right = "\xFF\x1C";
+inline constexpr std::string_view cursor_left = "\xFF\x1D";
+inline constexpr std::string_view home = "\xFF\x0B";
+inline constexpr std::string_view end = "\x0E";  // CTRL+N: to the end of the entry
+inline constexpr std::string_view insert = "\xFF\x12";
+inline constexpr std::string_view del = "\xFF\x7F";
+inline constexpr std::string_view roll_up = "\xFF\x18";    // Page Up
+inline constexpr std::string_view roll_down = "\xFF\x19";  // Page Down
+inline constexpr std::string_view help = "\xFF\x01";
+inline constexpr std::string_view escape = "\x1B";
+inline constexpr std::string_view break_key = "\x03";  // CTRL+C
+inline constexpr std::string_view function[10] = {"\x80\x20", "\x80\x21", "\x80\x22", "\x80\x23",
+                                                  "\x80\x24", "\x80\x25", "\x80\x26", "\x80\x27",
+                                                  "\x80\x28", "\x80\x29"};
+inline constexpr std::string_view shifted_function[10] = {
+    "\x80\x2A", "\x80\x2B", "\x80\x2C", "\x80\x2D", "\x80\x2E",
+    "\x80\x2F", "\x80\x30", "\x80\x31", "\x80\x32", "\x80\x33"};
+}  // namespace key_code
+
 // One key: its code as the key table gives it (one byte, or two such as
 // FF 1E for cursor up), or the bell for a typed character that has no
 // Shift-JIS form.

@@ -63,6 +63,10 @@ std::optional<unsigned char> VtConsole::next_key() {
   return byte;
 }
 
+void VtConsole::add_key_code(std::string_view code) {
+  keys_.insert(keys_.end(), code.begin(), code.end());
+}
+
 void VtConsole::forget_keys() {
   decoder_.reset();
   keys_.clear();

@@ -48,6 +48,9 @@ class VtConsole : public platform::Console {
 
   // The next key decoded, if any is waiting.
   std::optional<unsigned char> next_key();
+  // A key that came without bytes to decode (a host's key event), after
+  // those decoded so far.
+  void add_key_code(std::string_view code);
   // Forgets the keys decoded and any sequence cut short.
   void forget_keys();
   // The terminal's own cursor look for a command; the run's is kept.

@@ -16,12 +16,17 @@ std::atomic<int> g_end_event{0};
 HANDLE g_ended = nullptr;     // set when an end event has come
 HANDLE g_released = nullptr;  // set when the main path has ended
 HANDLE g_main_thread = nullptr;
+HANDLE g_break_key = nullptr;  // set when CTRL+C came as an event to be a key
+std::atomic<bool> g_break_as_key{false};
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      // The run's CTRL+C is a key; one that still arrives as an event (a
-      // command runs, or processed input is on) is not the run's end.
+      // The run's CTRL+C is a key. Some consoles (Wine's) send it as an
+      // event although processed input is off: while the run reads keys it
+      // is then the key all the same. One that comes while a command runs
+      // is the command's, and never the run's end.
+      if (g_break_as_key.load()) SetEvent(g_break_key);
       return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
@@ -49,6 +54,7 @@ void install_end_handler() {
   if (g_ended != nullptr) return;
   g_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_break_key = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(on_console_event, TRUE);
@@ -57,6 +63,13 @@ void install_end_handler() {
 int end_event() { return g_end_event.load(); }
 
 void* end_event_handle() { return g_ended; }
+
+void take_break_as_key(bool on) {
+  g_break_as_key.store(on);
+  if (!on && g_break_key != nullptr) ResetEvent(g_break_key);
+}
+
+void* break_key_handle() { return g_break_key; }
 
 void release_end_handler() {
   if (g_released != nullptr) SetEvent(g_released);

@@ -17,6 +17,12 @@ void install_end_handler();
 int end_event();
 // A handle that is signalled once an end event has come, for waits.
 void* end_event_handle();
+// CTRL+C as a key while `on`: a CTRL+C event that the console sends although
+// processed input is off sets break_key_handle() (an auto-reset event, null
+// before install_end_handler) instead of passing unnoticed. Off, a CTRL+C
+// that came is forgotten.
+void take_break_as_key(bool on);
+void* break_key_handle();
 // The main path has ended in order: a handler holding the process lets it go.
 void release_end_handler();
 // The exit status of a process ended by a console event.

@@ -9,6 +9,7 @@
 
 #include "platform/terminated.h"
 #include "platform/win32/console_events.h"
+#include "platform/win32/key_events.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::win32 {
@@ -75,10 +76,12 @@ Win32Console::Win32Console()
     return;
   }
   input_mode_ = mode;
-  // Asked by trying: the modes are put back at once.
+  // Asked by trying: the modes are put back at once. Without
+  // virtual-terminal input the keys come as key events, which take_input
+  // turns into the same codes.
   virtual_terminal_ =
-      SetConsoleMode(input_, kRunInputMode) != 0 &&
       SetConsoleMode(output_, output_mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  virtual_terminal_input_ = SetConsoleMode(input_, kRunInputMode) != 0;
   SetConsoleMode(input_, input_mode_);
   SetConsoleMode(output_, output_mode_);
   const platform::Position size = console_size();
@@ -96,14 +99,19 @@ unsigned char Win32Console::read_key() {
     if (const std::optional<unsigned char> key = next_key()) return *key;
     if (const int event = end_event(); event != 0) throw platform::Terminated(event);
     if (!usable()) return kBreakKey;
-    HANDLE waits[] = {input_, end_event_handle()};
-    const DWORD count = waits[1] != nullptr ? 2 : 1;
+    HANDLE waits[] = {input_, end_event_handle(), break_key_handle()};
+    const DWORD count = waits[1] == nullptr ? 1 : waits[2] == nullptr ? 2 : 3;
     const DWORD result = WaitForMultipleObjects(
         count, waits, FALSE, decoder_.pending() ? vt::kEscapeTimeout_ms : INFINITE);
     if (result == WAIT_TIMEOUT) {
       decoder_.timeout();
     } else if (result == WAIT_OBJECT_0) {
       take_input();
+    } else if (result == WAIT_OBJECT_0 + 2) {
+      // CTRL+C sent as an event: the break key, after what came before it.
+      take_input_waiting();
+      if (decoder_.pending()) decoder_.timeout();
+      add_key_code(vt::key_code::break_key);
     } else if (result != WAIT_OBJECT_0 + 1) {
       lost_ = true;
     }
@@ -125,9 +133,22 @@ void Win32Console::take_input() {
       continue;
     }
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-    const wchar_t c = record.Event.KeyEvent.uChar.UnicodeChar;
-    if (c == 0) continue;
-    for (WORD n = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1); n > 0; --n) {
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const wchar_t c = key.uChar.UnicodeChar;
+    const WORD repeat = std::max<WORD>(key.wRepeatCount, 1);
+    if (c == 0) {
+      // A key without a character (no virtual-terminal input): its code
+      // after what was typed before it.
+      const std::optional<std::string_view> code =
+          key_code_of_event(key.wVirtualKeyCode, key.dwControlKeyState);
+      if (!code) continue;
+      if (!text.empty()) decoder_.add(utf8_of_wide(text));
+      text.clear();
+      if (decoder_.pending()) decoder_.timeout();
+      for (WORD n = repeat; n > 0; --n) add_key_code(*code);
+      continue;
+    }
+    for (WORD n = repeat; n > 0; --n) {
       if (c >= 0xD800 && c < 0xDC00) {
         high_surrogate_ = c;
       } else if (c >= 0xDC00 && c < 0xE000) {
@@ -141,15 +162,24 @@ void Win32Console::take_input() {
   if (!text.empty()) decoder_.add(utf8_of_wide(text));
 }
 
+void Win32Console::take_input_waiting() {
+  DWORD waiting = 0;
+  if (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) take_input();
+}
+
 void Win32Console::flush_keys() {
   if (usable()) FlushConsoleInputBuffer(input_);
+  if (const HANDLE pending_break = break_key_handle()) ResetEvent(pending_break);
   forget_keys();
   high_surrogate_ = 0;
 }
 
 void Win32Console::enter_run_modes() {
   if (!usable()) return;
-  if (!SetConsoleMode(input_, kRunInputMode) || !SetConsoleMode(output_, kRunOutputMode)) {
+  SetConsoleMode(input_, virtual_terminal_input_ ? kRunInputMode
+                                                 : kRunInputMode & ~ENABLE_VIRTUAL_TERMINAL_INPUT);
+  take_break_as_key(true);
+  if (!SetConsoleMode(output_, kRunOutputMode)) {
     // Older consoles lack DISABLE_NEWLINE_AUTO_RETURN; the writer places
     // every line itself.
     SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
@@ -157,6 +187,7 @@ void Win32Console::enter_run_modes() {
 }
 
 void Win32Console::leave_run_modes() {
+  take_break_as_key(false);
   if (input_ == nullptr) return;
   SetConsoleMode(input_, input_mode_);
   SetConsoleMode(output_, output_mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
@@ -199,6 +230,7 @@ void Win32Console::hand_back() {
   if (!taken_over_) return;
   taken_over_ = false;
   hand_back_screen();
+  take_break_as_key(false);
   if (input_ != nullptr) {
     SetConsoleMode(input_, input_mode_);
     SetConsoleMode(output_, output_mode_);

@@ -8,7 +8,9 @@ namespace sashirok::win32 {
 // The console on the Windows console: the shared VT console (vt_console.h),
 // every change written at once (virtual-terminal processing, written as UTF-16,
 // so the console's code pages stay as found), and keys decoded from the
-// console's virtual-terminal input, read raw, so CTRL+C is a key. The console
+// console's virtual-terminal input, read raw, so CTRL+C is a key; a console
+// without virtual-terminal input gives key events, whose keys without a
+// character become the same codes (key_events.h). The console
 // modes are the run's from take_over() and given back at every end, a crash
 // included.
 //
@@ -27,8 +29,8 @@ class Win32Console final : public vt::VtConsole {
   Win32Console& operator=(const Win32Console&) = delete;
 
   // Whether the process has a console at all, and whether it takes
-  // virtual-terminal input and output (Windows 10 1809 and later): a console
-  // without it would misread keys, so the program refuses to start there.
+  // virtual-terminal output (Windows 10 1809 and later): the screen is drawn
+  // with it, so the program refuses to start without it.
   bool has_console() const { return input_ != nullptr; }
   bool supports_virtual_terminal() const { return virtual_terminal_; }
 
@@ -49,6 +51,8 @@ class Win32Console final : public vt::VtConsole {
   void leave_run_modes();
   // Reads what the console has and feeds it to the decoder.
   void take_input();
+  // take_input() where the console has events waiting; never blocks.
+  void take_input_waiting();
   bool usable() const { return input_ != nullptr && virtual_terminal_ && !lost_; }
 
   void* input_ = nullptr;   // CONIN$
@@ -56,6 +60,7 @@ class Win32Console final : public vt::VtConsole {
   unsigned long input_mode_ = 0;
   unsigned long output_mode_ = 0;
   bool virtual_terminal_ = false;
+  bool virtual_terminal_input_ = false;
   bool lost_ = false;
   wchar_t high_surrogate_ = 0;
   bool taken_over_ = false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/device_names.h"
 #include "platform/dos_names.h"
 #include "platform/shift_jis.h"
 #include "platform/win32/wide_text.h"
@@ -35,16 +36,6 @@ namespace {
 
 // Handle numbers start where the old system's first free handle was.
 constexpr platform::Handle kFirstHandle = 5;
-
-// Names that Windows takes for devices in every directory, with any extension.
-bool is_reserved_device(std::string_view component) {
-  std::string base(component.substr(0, component.find('.')));
-  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  static constexpr std::array<std::string_view, 5> kPlain = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  if (std::find(kPlain.begin(), kPlain.end(), base) != kPlain.end()) return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
-}
 
 std::wstring join(const std::wstring& directory, std::wstring_view name) {
   std::wstring path = directory;
@@ -156,7 +147,7 @@ HostLocation locate(std::string_view resolved) {
       location = {};
       return location;
     }
-    if (is_reserved_device(parts[i])) {
+    if (platform::is_device_name_sjis(parts[i])) {
       location = {Status::device, {}, 0};
       return location;
     }

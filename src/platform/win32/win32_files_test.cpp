@@ -127,6 +127,32 @@ TEST_F(Win32FilesTest, RefusesWithTheOldSystemsCodes) {
   EXPECT_EQ(open_and_read("RO.TXT"), "kept");
 }
 
+// Every reserved device name, on every way to it, is the same drive error
+// (68), and no device is opened: a serial port would be waited on for ever.
+// CLOCK$ is a file, as on Windows today.
+TEST_F(Win32FilesTest, DeviceNamesAreNeverOpened) {
+  world_.make_file("sub/inner.txt", "x");
+  const std::uint8_t unknown_unit = static_cast<std::uint8_t>(dos::Critical::unknown_unit);
+  for (const char* name :
+       {"CON", "PRN", "AUX.KIF", "NUL.TXT", "COM0", "COM1.CSA", "com9", "LPT0.TXT", "lpt1",
+        "CONIN$", "conout$.txt", "AUX\\GAME1.KIF", "SUB\\NUL", "SUB\\COM2\\X.TXT"}) {
+    for (const bool create : {false, true}) {
+      Handle handle = -1;
+      const FileResult result = create ? files_.create(resolved(name), handle)
+                                       : files_.open(resolved(name), Access::read, handle);
+      EXPECT_EQ(result.kind, FileResult::Kind::critical) << name << create;
+      EXPECT_EQ(result.code, unknown_unit) << name << create;
+      EXPECT_EQ(handle, -1) << name << create;
+    }
+  }
+  Handle handle = -1;
+  ASSERT_TRUE(files_.create(resolved("CLOCK$"), handle).done());
+  std::size_t taken = 0;
+  ASSERT_TRUE(files_.write(handle, "tick", 4, taken).done());
+  ASSERT_TRUE(files_.close(handle).done());
+  EXPECT_EQ(open_and_read("clock$"), "tick");
+}
+
 TEST_F(Win32FilesTest, MapsWin32ErrorsInOneTable) {
   struct Case {
     DWORD error;
