@@ -49,7 +49,8 @@ Outcome read(std::string_view file, std::size_t capacity, const ReadSplit& split
   Outcome outcome;
   for (std::size_t i = 0; i < kFormer.size(); ++i) outcome.directories[i] = kFormer[i];
   try {
-    Settings settings = read_settings(run, {kFormer[0], kFormer[1], kFormer[2]});
+    Settings settings = read_settings(
+        run, {std::string(kFormer[0]), std::string(kFormer[1]), std::string(kFormer[2])});
     outcome.directories = {std::move(settings.system_directory),
                            std::move(settings.record_directory),
                            std::move(settings.ki2_directory)};

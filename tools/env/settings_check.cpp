@@ -28,7 +28,6 @@ using platform::fill;
 using platform::text;
 
 constexpr int kChannel = 1;
-constexpr std::size_t kKeyWidth = 13;
 constexpr std::size_t kValueEnd = 43;  // the value field is bytes 14-43
 constexpr std::string_view kHostTool = "fumenout";
 // The longest record name the listing and the KI2 record are made for.
