@@ -57,26 +57,39 @@ bool write_all(int fd, const std::string& bytes) {
 
 Placement place_ki2(const std::string& source, const std::string& destination, bool replace,
                     mode_t mode, std::string& error) {
+  std::string bytes;
+  if (!read_all(source, bytes)) {
+    error = source + ": " + platform::error_text(errno);
+    return Placement::failed;
+  }
+  return place_ki2_bytes(bytes, destination, replace, mode, error);
+}
+
+namespace {
+
+// The directories on the way to `destination`, made when missing; its
+// directory as a path ("" for the working directory).
+bool make_directory_of(const std::string& destination, std::string& directory, std::string& error) {
+  const fs::path parent = fs::path(destination).parent_path();
+  directory = parent.string();
+  if (parent.empty()) return true;
+  std::error_code made;
+  fs::create_directories(parent, made);
+  if (!made) return true;
+  error = directory + ": " + platform::error_text(made.value());
+  return false;
+}
+
+Placement place_named(const std::string& bytes, const std::string& directory,
+                      const std::string& destination, bool replace, mode_t mode,
+                      std::string& error) {
   auto fail = [&error](const std::string& what) {
     error = what + ": " + platform::error_text(errno);
     return Placement::failed;
   };
-  std::string bytes;
-  if (!read_all(source, bytes)) return fail(source);
-
-  const fs::path directory = fs::path(destination).parent_path();
-  if (!directory.empty()) {
-    std::error_code made;
-    fs::create_directories(directory, made);
-    if (made) {
-      error = directory.string() + ": " + platform::error_text(made.value());
-      return Placement::failed;
-    }
-  }
-  std::string temporary =
-      (directory.empty() ? std::string() : directory.string() + "/") + kTemporaryName;
+  std::string temporary = (directory.empty() ? std::string() : directory + "/") + kTemporaryName;
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return fail(directory.empty() ? std::string(".") : directory.string());
+  if (fd < 0) return fail(directory.empty() ? std::string(".") : directory);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   const bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes);
   const int write_error = errno;
@@ -110,6 +123,32 @@ Placement place_ki2(const std::string& source, const std::string& destination, b
   }
   ::unlink(temporary.c_str());
   return result;
+}
+
+}  // namespace
+
+Placement place_ki2_bytes(const std::string& bytes, const std::string& destination, bool replace,
+                          mode_t mode, std::string& error) {
+  std::string directory;
+  if (!make_directory_of(destination, directory, error)) return Placement::failed;
+  // An unnamed file, where the host has them, is linked into place in one
+  // step: nothing of it is ever left, and many workers writing into one
+  // directory wait for each other less. It never replaces a KI2 record, so
+  // with -f one that is there is replaced through a named file.
+  // Whatever else keeps it from its place is left to the named file, which
+  // says why as it always did.
+  const int unnamed =
+      place_unnamed(bytes, directory.empty() ? "." : directory.c_str(), destination.c_str(), mode);
+  if (unnamed == 0) return Placement::placed;
+  if (unnamed == EEXIST && !replace) return Placement::exists;
+  return place_named(bytes, directory, destination, replace, mode, error);
+}
+
+Placement place_ki2_through_a_named_file(const std::string& bytes, const std::string& destination,
+                                         bool replace, mode_t mode, std::string& error) {
+  std::string directory;
+  if (!make_directory_of(destination, directory, error)) return Placement::failed;
+  return place_named(bytes, directory, destination, replace, mode, error);
 }
 
 }  // namespace sashirok::batch

@@ -140,6 +140,19 @@ std::string with_record_path(std::string_view text, const std::string& world,
 Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
                   std::string_view tool_text, const std::string& world,
                   const std::string& shown_path) {
+  // The host tool writes in the locale's codeset (as the batch does); an older
+  // one may have written its Shift-JIS as it is.
+  const std::string tool_utf8 =
+      utf8::is_well_formed(tool_text)
+          ? std::string(tool_text)
+          : platform::sjis_to_utf8(
+                posix::from_terminal(tool_text).value_or(std::string(tool_text)));
+  return judge_conversion(wait_status, ki2_written, report, tool_utf8, world, shown_path);
+}
+
+Verdict judge_conversion(int wait_status, bool ki2_written, std::string_view report,
+                         std::string_view tool_utf8, const std::string& world,
+                         const std::string& shown_path) {
   Verdict verdict;
   for (const std::string_view line : lines_of(report)) {
     if (line.substr(0, kLocationLine.size()) == kLocationLine) continue;
@@ -148,13 +161,6 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
         line.substr(line.size() - kOutOfMemory.size()) == kOutOfMemory)
       verdict.short_of_memory = true;
   }
-  // The host tool writes in the locale's codeset (as the batch does); an older
-  // one may have written its Shift-JIS as it is.
-  const std::string tool_utf8 =
-      utf8::is_well_formed(tool_text)
-          ? std::string(tool_text)
-          : platform::sjis_to_utf8(
-                posix::from_terminal(tool_text).value_or(std::string(tool_text)));
   for (const std::string_view line : lines_of(tool_utf8))
     verdict.tool_lines.push_back(with_record_path(line, world, shown_path));
 

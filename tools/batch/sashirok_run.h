@@ -48,6 +48,13 @@ Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
                   std::string_view tool_text, const std::string& world,
                   const std::string& shown_path);
 
+// The same with the helpers' lines already in UTF-8, as a conversion in one
+// process gives them (its world's name for the record is "./BATCHREC.kif";
+// `world` is then ".").
+Verdict judge_conversion(int wait_status, bool ki2_written, std::string_view report,
+                         std::string_view tool_utf8, const std::string& world,
+                         const std::string& shown_path);
+
 // `text` with the record's names in the world (absolute, ./ or bare, with a
 // record extension or none) replaced by `shown_path`.
 std::string with_record_path(std::string_view text, const std::string& world,
