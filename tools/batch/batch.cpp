@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "failure_report.h"
+#include "ledger.h"
 #include "placement.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
@@ -28,7 +29,6 @@
 #include "private_world.h"
 #include "record_encoding.h"
 #include "record_list.h"
-#include "reporter.h"
 #include "sashirok_run.h"
 
 extern char** environ;
@@ -45,14 +45,6 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t end_signal = 0;
-
-// One line of a message of the batch. Names, paths and what the programs
-// said come from outside: the whole line is shown escaped (the batch's own
-// words have nothing to escape), so that none of it can steer the terminal
-// or split the line.
-std::string said(const std::string& text) {
-  return platform::shown_utf8("sashirok-batch: " + text) + "\n";
-}
 
 extern "C" void on_end_signal(int signal) {
   if (end_signal == 0) end_signal = signal;
@@ -137,9 +129,7 @@ class Batch {
       : options_(options),
         companions_(companions),
         fork_call_(fork_call),
-        source_(options.paths, options.recursive, options.output_directory),
-        reporter_(!options.quiet && ::isatty(STDERR_FILENO) == 1,
-                  RecordSource::count(options.paths, options.recursive)),
+        ledger_(options),
         environment_(run_environment(environ, companions.command)) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -158,7 +148,7 @@ class Batch {
         signals_.poll();
         if (end_signal != 0) break;
         if (waiting_.empty())
-          if (std::optional<Record> record = next_record(exhausted, busy))
+          if (std::optional<Record> record = ledger_.next_record(exhausted, busy, true))
             waiting_.push_back(std::move(*record));
         if (waiting_.empty()) continue;
         if (!place_ && !make_place()) return kSomeFailed;
@@ -193,10 +183,10 @@ class Batch {
         finish(index, status, busy);
       }
     }
-    reporter_.finish();
+    ledger_.finish();
     if (place_) place_->remove();
-    summary();
-    return failed_ > 0 ? kSomeFailed : kAllConverted;
+    ledger_.summary();
+    return ledger_.exit_status();
   }
 
  private:
@@ -205,82 +195,18 @@ class Batch {
     return count < 1 ? 1 : static_cast<unsigned>(std::min<long>(count, kMaxJobs));
   }
 
-  // The next record to convert from the source, with the refusals and
-  // skipped entries before it reported; nothing when there was none to
-  // convert, with `exhausted` set after the last.
-  std::optional<Record> next_record(bool& exhausted, std::size_t busy) {
-    std::optional<RecordItem> item = source_.next();
-    if (!item) {
-      exhausted = true;
-      reporter_.set_total(reporter_.done() + busy);
-      return std::nullopt;
-    }
-    if (const Refusal* refusal = std::get_if<Refusal>(&*item)) {
-      ++failed_;
-      reporter_.say(said(refusal->path + ": " + refusal->reason));
-      reporter_.record_done();
-      return std::nullopt;
-    }
-    if (const Skipped* skipped = std::get_if<Skipped>(&*item)) {
-      // Not routine, as an existing KI2 record is: said unless -q.
-      ++skipped_;
-      if (!options_.quiet)
-        reporter_.say(said(skipped->path + ": " + fill(text("skipped, %s"), {skipped->reason})));
-      reporter_.record_done();
-      return std::nullopt;
-    }
-    if (const NothingFound* nothing = std::get_if<NothingFound>(&*item)) {
-      // Records only below, and no -r: as cp without -r leaves a directory
-      // out, a failure. A directory with none at all has simply nothing to
-      // convert.
-      if (nothing->below > 0) {
-        ++failed_;
-        reporter_.say(said(nothing->path + ": " +
-                           fill(platform::text_for_count(
-                                    "no record converted: its %s record is in a subdirectory; "
-                                    "give -r to take the records of subdirectories too",
-                                    "no record converted: the %s records are in subdirectories; "
-                                    "give -r to take the records of subdirectories too",
-                                    nothing->below),
-                                {std::to_string(nothing->below)})));
-      } else if (!options_.quiet) {
-        reporter_.say(said(nothing->path + ": " + text("no record found (.kif .kifu .csa)")));
-      }
-      return std::nullopt;
-    }
-    Record& record = std::get<Record>(*item);
-    if (!to_convert(record)) return std::nullopt;
-    return std::move(record);
-  }
-
-  // Whether the record is to be converted; an existing KI2 record is skipped.
-  bool to_convert(const Record& record) {
-    struct stat info;
-    if (options_.force || ::lstat(record.output.c_str(), &info) != 0) return true;
-    skip(record);
-    return false;
-  }
-
-  void skip(const Record& record) {
-    ++skipped_;
-    if (options_.verbose)
-      reporter_.say(said(record.path + ": " + fill(text("skipped, %s exists"), {record.output})));
-    reporter_.record_done();
-  }
-
   bool make_place() {
     std::string why;
     place_ = WorldPlace::make(world_place_candidates(), jobs_, why);
     if (!place_) {
-      reporter_.finish();
-      reporter_.say(said(fill(text("no directory for the temporary worlds (%s); set TMPDIR "
-                                   "to a directory with short names, such as /tmp"),
-                              {why})));
+      ledger_.finish();
+      ledger_.say(said(fill(text("no directory for the temporary worlds (%s); set TMPDIR "
+                                 "to a directory with short names, such as /tmp"),
+                            {why})));
       return false;
     }
     if (options_.verbose && place_->parent() != world_place_candidates().front())
-      reporter_.say(
-          said(fill(text("temporary worlds under %1$s (%2$s)"), {place_->parent(), why})));
+      ledger_.say(said(fill(text("temporary worlds under %1$s (%2$s)"), {place_->parent(), why})));
     return true;
   }
 
@@ -374,10 +300,10 @@ class Batch {
       std::string error;
       switch (place_ki2(ki2, record.output, options_.force, mode_, error)) {
         case Placement::placed:
-          converted(record, verdict.tool_lines);
+          ledger_.converted(record, verdict.tool_lines);
           break;
         case Placement::exists:
-          skip(record);
+          ledger_.skipped_existing(record);
           break;
         case Placement::failed:
           fail(record, {fill(text("cannot write the KI2 record: %s"), {error})},
@@ -388,32 +314,12 @@ class Batch {
     place_->clean_world(world_index);
   }
 
-  void converted(const Record& record, const std::vector<std::string>& tool_lines) {
-    ++converted_;
-    if (!options_.quiet && !tool_lines.empty())
-      reporter_.say(said(record.path + ": " + text("converted with a warning")) +
-                    indented(tool_lines));
-    else if (options_.verbose)
-      reporter_.say(said(record.path + " -> " + record.output));
-    reporter_.record_done();
-  }
-
-  // The real cause first: where the host tool refused the record, what it
-  // found wrong (and the record's character set when the tool cannot read
-  // it), then sashirok's report.
+  // With the record's character set when the host tool refused it.
   void fail(const Record& record, const std::vector<std::string>& reasons,
             const std::vector<std::string>& tool_lines) {
-    ++failed_;
     std::optional<std::string> encoding;
     if (tool_refused(tool_lines)) encoding = foreign_encoding(read_file(record.path));
-    reporter_.say(failure_report(record.path, reasons, tool_lines, encoding));
-    reporter_.record_done();
-  }
-
-  static std::string indented(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "  " + platform::shown_utf8(line) + "\n";
-    return text;
+    ledger_.failed(record, reasons, tool_lines, encoding);
   }
 
   // Stops the conversions running, waits for them, removes the worlds and
@@ -442,21 +348,10 @@ class Batch {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    reporter_.finish();
+    ledger_.finish();
     if (place_) place_->remove();
-    if (!options_.quiet) {
-      reporter_.say(fill(text("sashirok-batch: stopped by signal %1$s (%2$s)\n"),
-                         {std::to_string(end_signal), platform::signal_text(end_signal)}));
-      summary();
-    }
+    ledger_.stopped_by(end_signal);
     signals_.end_by(end_signal);
-  }
-
-  void summary() {
-    if (options_.quiet) return;
-    reporter_.say(
-        fill(text("sashirok-batch: %1$s converted, %2$s failed, %3$s skipped\n"),
-             {std::to_string(converted_), std::to_string(failed_), std::to_string(skipped_)}));
   }
 
   static std::string read_file(const std::string& path) {
@@ -481,10 +376,8 @@ class Batch {
   const Options& options_;
   const Companions& companions_;
   ForkCall fork_call_;
-  RecordSource source_;
-  // Counted before the end signals are held back: until then nothing needs
-  // cleaning up, and CTRL+C stops a long count at once.
-  Reporter reporter_;
+  // Made before the end signals are held back (it counts the records).
+  Ledger ledger_;
   Signals signals_;
   std::vector<std::string> environment_;
   mode_t mode_ = 0644;
@@ -497,9 +390,6 @@ class Batch {
   std::vector<Running> running_;
   std::deque<Record> waiting_;  // taken from the source, not yet started
   std::string cwd_;
-  std::size_t converted_ = 0;
-  std::size_t failed_ = 0;
-  std::size_t skipped_ = 0;
 };
 
 }  // namespace

@@ -1,23 +1,33 @@
 #pragma once
+#include <string>
+
 #include "companions.h"
+#include "ledger.h"
 #include "options.h"
+#include "pool_host.h"
 #include "sashirok_run.h"
 
 // A whole batch: the records gathered, converted N at a time, each KI2
 // record put into place, a summary.
 namespace sashirok::batch {
 
-inline constexpr int kAllConverted = 0;
-inline constexpr int kSomeFailed = 1;
-inline constexpr int kUsageError = 2;
-
-// The exit status. On an end signal the conversions running are stopped and
-// waited for, the temporary worlds removed, and the process ends by that
-// signal: this function then does not return. When processes run out (fork()
-// fails with EAGAIN in the batch, or sashirok reports 7 for its command)
-// while other conversions run, the record waits for one of them to end and
-// is tried again, and from then on fewer run at a time; with none running it
-// fails. `fork_call` is the host's fork().
+// The batch through the separate programs (--separate-programs): each record
+// converted by a run of the real sashirok, with the bundled command and
+// fumenout, in a private temporary world. The exit status. On an end signal
+// the conversions running are stopped and waited for, the temporary worlds
+// removed, and the process ends by that signal: this function then does not
+// return. When processes run out (fork() fails with EAGAIN in the batch, or
+// sashirok reports 7 for its command) while other conversions run, the
+// record waits for one of them to end and is tried again, and from then on
+// fewer run at a time; with none running it fails. `fork_call` is the host's
+// fork().
 int run_batch(const Options& options, const Companions& companions, ForkCall fork_call = ::fork);
+
+// The batch through a pool of worker processes, each converting record after
+// record in one process (`worker_program` run with --worker; see pool.h).
+// The exit status; on an end signal, as above. `process_check` tells
+// whether a process is to be had, for tests.
+int run_pool_batch(const Options& options, const std::string& worker_program,
+                   ProcessCheck process_check = nullptr);
 
 }  // namespace sashirok::batch

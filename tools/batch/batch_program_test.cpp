@@ -1,7 +1,8 @@
-// Whole batches over the real sashirok, command and fumenout: records with
-// today's names, the KI2 records beside them or under -o, existing KI2
-// records, broken records, interrupts, and the bytes compared with those of
-// sashirok run by hand.
+// Whole batches, through the pool of workers and through the real sashirok,
+// command and fumenout (--separate-programs): records with today's names,
+// the KI2 records beside them or under -o, existing KI2 records, broken
+// records, interrupts, and the bytes compared with those of sashirok run by
+// hand. Most tests run both ways; a few belong to one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -35,6 +36,7 @@ namespace sashirok::batch {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const fs::path kSourceDir = SASHIROK_SOURCE_DIR;
 const fs::path kGame1 = kSourceDir / "examples/records/game1.kif";  // Shift-JIS
@@ -56,30 +58,45 @@ struct Outcome {
   std::string standard_error;
 };
 
+// How the batch converts.
+enum class Way { pool, separate_programs };
+
+void PrintTo(Way way, std::ostream* out) {
+  *out << (way == Way::pool ? "the pool" : "the separate programs");
+}
+
 // A temporary directory under /tmp (whose path has 8.3 forms), with the
 // records of a test in it and a directory of its own for TMPDIR.
-class BatchProgram : public ::testing::Test {
+class BatchWorld : public ::testing::Test {
  protected:
-  BatchProgram() {
+  explicit BatchWorld(Way way = Way::pool) : way_(way) {
     std::string pattern = "/tmp/sbtXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error(std::strerror(errno));
     root_ = fs::canonical(pattern);
     fs::create_directory(tmpdir());
   }
-  ~BatchProgram() override { fs::remove_all(root_); }
+  ~BatchWorld() override { fs::remove_all(root_); }
 
   fs::path tmpdir() const { return root_ / "tmp"; }
 
-  // Starts the batch converter in the root with `arguments`; standard error
-  // goes to a file.
+  // The arguments that make the batch convert this test's way, in front.
+  std::vector<std::string> way_arguments(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> all;
+    if (way_ == Way::separate_programs) all.push_back("--separate-programs");
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+  }
+
+  // Starts the batch converter in the root with `arguments`, this test's
+  // way; standard input from `input`, standard output and error into files.
   pid_t start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
-              const std::string& program = BATCH_PROGRAM) const {
+              const std::string& program = BATCH_PROGRAM, const std::string& input = "") const {
     environment.push_back("PATH=/usr/bin:/bin");
     environment.push_back("LANG=C.UTF-8");
     if (std::none_of(environment.begin(), environment.end(),
                      [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; }))
       environment.push_back("TMPDIR=" + tmpdir().string());
-    return spawn(program, arguments, environment, "", root_);
+    return spawn(program, way_arguments(arguments), environment, input, root_);
   }
 
   Outcome wait(pid_t child) const {
@@ -94,8 +111,8 @@ class BatchProgram : public ::testing::Test {
 
   Outcome batch(const std::vector<std::string>& arguments,
                 std::vector<std::string> environment = {},
-                const std::string& program = BATCH_PROGRAM) const {
-    return wait(start(arguments, std::move(environment), program));
+                const std::string& program = BATCH_PROGRAM, const std::string& input = "") const {
+    return wait(start(arguments, std::move(environment), program, input));
   }
 
   // What sashirok writes for `record` when a user types its name in a world
@@ -141,6 +158,11 @@ class BatchProgram : public ::testing::Test {
     return (tree / "sashirok-batch").string();
   }
 
+  // Starts the batch converter with `arguments` alone (no way, no TMPDIR).
+  pid_t spawn_plain(const std::vector<std::string>& arguments) const {
+    return spawn(BATCH_PROGRAM, arguments, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, "", root_);
+  }
+
   // Every file below `directory`, relative, sorted.
   static std::vector<std::string> files_under(const fs::path& directory) {
     std::vector<std::string> files;
@@ -150,6 +172,7 @@ class BatchProgram : public ::testing::Test {
     return files;
   }
 
+  Way way_;
   fs::path root_;
 
  private:
@@ -187,10 +210,29 @@ class BatchProgram : public ::testing::Test {
   }
 };
 
+// The tests that hold for both ways, run once each way.
+class BatchProgram : public BatchWorld, public ::testing::WithParamInterface<Way> {
+ protected:
+  BatchProgram() : BatchWorld(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, BatchProgram,
+                         ::testing::Values(Way::pool, Way::separate_programs),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                           return info.param == Way::pool ? "Pool" : "SeparatePrograms";
+                         });
+
+// The tests of one way.
+class SeparatePrograms : public BatchWorld {
+ protected:
+  SeparatePrograms() : BatchWorld(Way::separate_programs) {}
+};
+class PoolOfWorkers : public BatchWorld {};
+
 // game1 in UTF-8, as a .kifu record is kept.
 std::string game1_in_utf8() { return platform::sjis_to_utf8(read_file(kGame1)); }
 
-TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
+TEST_P(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
   const std::string ki2 = by_hand(kGame1).value();
   const std::string record = read_file(kGame1);
   const std::vector<std::string> records = {
@@ -222,7 +264,7 @@ TEST_F(BatchProgram, ConvertsRecordsWithTodaysNamesBesideThemselves) {
   EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
 }
 
-TEST_F(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
+TEST_P(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
   std::vector<fs::path> records;
   for (const fs::path& directory :
        {kSourceDir / "src/record/testdata", kSourceDir / "examples/records"})
@@ -255,7 +297,7 @@ TEST_F(BatchProgram, EveryTestRecordComesOutAsTheSystemWritesIt) {
   EXPECT_EQ(outcome.status, all_written ? 0 : 1) << outcome.standard_error;
 }
 
-TEST_F(BatchProgram, AnExistingKi2RecordIsSkippedUnlessForced) {
+TEST_P(BatchProgram, AnExistingKi2RecordIsSkippedUnlessForced) {
   write_file(root_ / "g.kif", read_file(kGame1));
   write_file(root_ / "g.ki2", "old");
   Outcome outcome = batch({"-v", "g.kif"});
@@ -278,7 +320,7 @@ TEST_F(BatchProgram, AnExistingKi2RecordIsSkippedUnlessForced) {
   EXPECT_EQ(beside, (std::vector<std::string>{"g.ki2", "g.kif"}));
 }
 
-TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
+TEST_P(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
   std::string broken = read_file(kGame1);
   // The 5th move, on its own line, made impossible: ２五歩(26) becomes ２五歩(99).
   const std::size_t at = broken.find("(26)");
@@ -314,7 +356,7 @@ TEST_F(BatchProgram, ABrokenRecordFailsWithItsFileAndLineAndTheOthersConvert) {
   EXPECT_FALSE(fs::exists(root_ / "games/壊れた 棋譜.ki2"));
 }
 
-TEST_F(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSkipped) {
+TEST_P(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSkipped) {
   fs::create_directories(root_ / "games");
   fs::create_symlink("nowhere.kif", root_ / "games/dangling.kif");
   fs::create_symlink("loop.kif", root_ / "games/loop.kif");
@@ -333,7 +375,7 @@ TEST_F(BatchProgram, EntriesNamedLikeRecordsThatAreNoFilesAreNamedAndCountedAsSk
   EXPECT_EQ(batch({"-q", "games"}).standard_error, "");
 }
 
-TEST_F(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
+TEST_P(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
   // A record name that would retitle the terminal and clear it, whose broken
   // move line holds the same bytes (fumenout quotes the line); a name that is
   // no UTF-8; a name with a newline.
@@ -371,7 +413,7 @@ TEST_F(BatchProgram, NamesAndLinesFromOutsideReachTheTerminalEscaped) {
   EXPECT_TRUE(fs::exists(root_ / "games/new\nline.ki2"));
 }
 
-TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
+TEST_P(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
   write_file(root_ / "games/sub/a.kif", read_file(kGame1));
   write_file(root_ / "games/b.csa", read_file(kGame2));
   write_file(root_ / "elsewhere/c.kif", read_file(kGame1));
@@ -383,7 +425,7 @@ TEST_F(BatchProgram, OutputDirectoryKeepsPathsUnderADirectoryArgument) {
   EXPECT_EQ(read_file(root_ / "out/ki2/sub/a.ki2"), by_hand(kGame1));
 }
 
-TEST_F(BatchProgram, AnInterruptLeavesNothingBehind) {
+TEST_P(BatchProgram, AnInterruptLeavesNothingBehind) {
   const std::string ki2 = by_hand(kGame1).value();
   constexpr int kRecords = 80;
   for (int i = 0; i < kRecords; ++i)
@@ -417,19 +459,21 @@ TEST_F(BatchProgram, AnInterruptLeavesNothingBehind) {
   }
 }
 
-TEST_F(BatchProgram, ATemporaryDirectoryWithoutShortNamesIsPassedOver) {
+TEST_P(BatchProgram, ATemporaryDirectoryWithoutShortNamesIsPassedOver) {
   write_file(root_ / "g.kif", read_file(kGame1));
   const fs::path unusable = root_ / ".hidden" / "a directory with a long name";
   fs::create_directories(unusable);
   const Outcome outcome = batch({"-v", "g.kif"}, {"TMPDIR=" + unusable.string()});
   EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
-  EXPECT_NE(outcome.standard_error.find("temporary worlds under /tmp"), std::string::npos)
+  // The pool makes no temporary world at all.
+  EXPECT_EQ(outcome.standard_error.find("temporary worlds under /tmp") != std::string::npos,
+            way_ == Way::separate_programs)
       << outcome.standard_error;
   EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
   EXPECT_TRUE(fs::is_empty(unusable));
 }
 
-TEST_F(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
+TEST_P(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
   write_file(root_ / "g.kif", read_file(kGame1));
   const fs::path bin = SASHIROK_BIN_DIR;
   const fs::path installed = root_ / "usr";
@@ -437,8 +481,14 @@ TEST_F(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
   fs::create_directories(installed / "libexec/sashirok");
   fs::copy_file(BATCH_PROGRAM, installed / "bin/sashirok-batch");
   const std::string program = (installed / "bin/sashirok-batch").string();
-  // Without its companions it says which one it misses, and converts nothing.
+  // The pool needs nothing beside it.
   Outcome outcome = batch({"g.kif"}, {}, program);
+  if (way_ == Way::pool) {
+    EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+    EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
+    return;
+  }
+  // Without its companions it says which one it misses, and converts nothing.
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.standard_error.find("cannot find sashirok in " + (installed / "bin").string() +
                                         " or " + (installed / "bin/../bin").string()),
@@ -469,7 +519,7 @@ std::string in_charset(const std::string& utf8, const char* charset) {
   return out;
 }
 
-TEST_F(BatchProgram, TheHelpersGetTheStandardStreamsAndNothingElse) {
+TEST_F(SeparatePrograms, TheHelpersGetTheStandardStreamsAndNothingElse) {
   if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "the host does not list descriptors";
   write_file(root_ / "g.kif", read_file(kGame1));
   // A host tool that lists its descriptors and writes no listing.
@@ -481,7 +531,7 @@ TEST_F(BatchProgram, TheHelpersGetTheStandardStreamsAndNothingElse) {
   EXPECT_EQ(read_file(root_ / "fds"), "0\n1\n2\n3\n");
 }
 
-TEST_F(BatchProgram, ARunThatFoundNoProcessForItsCommandBesideOthersIsTriedAgain) {
+TEST_F(SeparatePrograms, ARunThatFoundNoProcessForItsCommandBesideOthersIsTriedAgain) {
   for (const char* name : {"a.kif", "b.kif", "c.kif"}) write_file(root_ / name, read_file(kGame1));
   // sashirok's report when its command could not be started for want of
   // processes: メモリが足りません(ERR=7).
@@ -522,7 +572,7 @@ bool has_ended(pid_t pid) {
   return paren != std::string::npos && line.compare(paren, 3, ") Z") == 0;
 }
 
-TEST_F(BatchProgram, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
+TEST_F(SeparatePrograms, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
   for (const char* name : {"a.kif", "hangs.kif", "z.kif"})
     write_file(root_ / name, read_file(kGame1));
   // A host tool that hangs on one record, as on a read that never returns.
@@ -544,7 +594,7 @@ TEST_F(BatchProgram, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
   EXPECT_TRUE(has_ended(hung)) << hung;
 }
 
-TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
+TEST_P(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
   // A locale of its own, made from the host's locale sources where they are.
   const fs::path locales = root_ / "locales";
   fs::create_directories(locales);
@@ -577,7 +627,7 @@ TEST_F(BatchProgram, MessagesAreInTheLocalesCharacterSet) {
       << outcome.standard_error;
 }
 
-TEST_F(BatchProgram, CommandLine) {
+TEST_P(BatchProgram, CommandLine) {
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -619,7 +669,7 @@ TEST_F(BatchProgram, CommandLine) {
   EXPECT_EQ(read_file(root_ / "-g.ki2"), by_hand(kGame1));
 }
 
-TEST_F(BatchProgram, ARecordInAnotherCharacterSetSaysSoAndHowToConvertIt) {
+TEST_P(BatchProgram, ARecordInAnotherCharacterSetSaysSoAndHowToConvertIt) {
   const std::string utf8 = game1_in_utf8();
   write_file(root_ / "euc.kif", in_charset(utf8, "EUC-JP"));
   write_file(root_ / "jis.kif", in_charset(utf8, "ISO-2022-JP"));
@@ -647,7 +697,7 @@ TEST_F(BatchProgram, ARecordInAnotherCharacterSetSaysSoAndHowToConvertIt) {
   EXPECT_EQ(batch({"broken.kif"}).standard_error.find("character"), std::string::npos);
 }
 
-TEST_F(BatchProgram, ADirectoryWithoutRecordsSaysSoAndSuggestsR) {
+TEST_P(BatchProgram, ADirectoryWithoutRecordsSaysSoAndSuggestsR) {
   write_file(root_ / "games/2024/a.kif", read_file(kGame1));
   write_file(root_ / "games/2025/b.csa", read_file(kGame2));
   write_file(root_ / "games/notes.txt", "not a record");
@@ -686,7 +736,7 @@ TEST_F(BatchProgram, ADirectoryWithoutRecordsSaysSoAndSuggestsR) {
   }
 }
 
-TEST_F(BatchProgram, TwoRecordsForOneKi2RecordAreBothNamed) {
+TEST_P(BatchProgram, TwoRecordsForOneKi2RecordAreBothNamed) {
   write_file(root_ / "g.kif", read_file(kGame1));
   write_file(root_ / "g.csa", read_file(kGame2));
   const Outcome outcome = batch({"."});
@@ -702,10 +752,11 @@ TEST_F(BatchProgram, TwoRecordsForOneKi2RecordAreBothNamed) {
 // The batch with standard error on a terminal (and TERM `term`, none when
 // null): what the terminal got.
 std::string on_a_terminal(const fs::path& root, const std::vector<std::string>& arguments,
-                          const char* term) {
+                          const char* term, Way way) {
   posix::PseudoTerminal terminal;
   if (!terminal.open_ok()) return "no terminal";
   std::vector<std::string> words{BATCH_PROGRAM};
+  if (way == Way::separate_programs) words.push_back("--separate-programs");
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                                        "TMPDIR=" + (root / "tmp").string()};
@@ -734,7 +785,7 @@ std::string on_a_terminal(const fs::path& root, const std::vector<std::string>& 
   return terminal.output();
 }
 
-TEST_F(BatchProgram, ProgressRewritesItsLineOnlyWhereTheTerminalKnowsHow) {
+TEST_P(BatchProgram, ProgressRewritesItsLineOnlyWhereTheTerminalKnowsHow) {
   for (int i = 0; i < 3; ++i)
     write_file(root_ / "games" / ("g" + std::to_string(i) + ".kif"), read_file(kGame1));
   const struct {
@@ -745,13 +796,301 @@ TEST_F(BatchProgram, ProgressRewritesItsLineOnlyWhereTheTerminalKnowsHow) {
     SCOPED_TRACE(c.term == nullptr ? "no TERM" : c.term);
     for (const auto& entry : fs::directory_iterator(root_ / "games"))
       if (entry.path().extension() == ".ki2") fs::remove(entry.path());
-    const std::string shown = on_a_terminal(root_, {"-j", "1", "games"}, c.term);
+    const std::string shown = on_a_terminal(root_, {"-j", "1", "games"}, c.term, way_);
     EXPECT_EQ(shown.find("\x1B[K") != std::string::npos, c.rewritten) << shown;
     EXPECT_NE(shown.find("3 converted, 0 failed, 0 skipped"), std::string::npos) << shown;
     if (!c.rewritten) {
       EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
     }
   }
+}
+
+// The processes of this user whose environment holds `entry` and that have
+// not ended (a zombie that nobody waits for counts as ended).
+std::vector<pid_t> processes_with(const std::string& entry) {
+  std::vector<pid_t> found;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream environ(process.path() / "environ", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(environ),
+                          std::istreambuf_iterator<char>()};
+    if (("\0"s + all).find("\0"s + entry + "\0"s) == std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (!has_ended(pid)) found.push_back(pid);
+  }
+  return found;
+}
+
+TEST_F(PoolOfWorkers, AWorkerThatCrashesIsReplacedAndOnlyItsRecordFails) {
+  const std::string ki2 = by_hand(kGame1).value();
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("g" + std::to_string(10 + i) + ".kif");
+  for (const std::string& name : names) write_file(root_ / name, read_file(kGame1));
+  const std::string crash = "SASHIROK_BATCH_TEST_CRASH=g15.kif";
+  // One worker, which holds the record after the crashing one too; then
+  // three, with records waiting behind the crash.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string& name : names) fs::remove(root_ / (name.substr(0, 3) + ".ki2"));
+    std::vector<std::string> arguments{"-j", jobs};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    const Outcome outcome = batch(arguments, {crash});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.standard_error,
+              "sashirok-batch: g15.kif: the conversion ended by signal 11 (Segmentation fault)\n"
+              "sashirok-batch: 11 converted, 1 failed, 0 skipped\n");
+    for (const std::string& name : names) {
+      const fs::path output = root_ / (name.substr(0, 3) + ".ki2");
+      if (name == "g15.kif")
+        EXPECT_FALSE(fs::exists(output));
+      else
+        EXPECT_EQ(read_file(output), ki2) << name;
+    }
+  }
+}
+
+TEST_F(PoolOfWorkers, ARecordPastTheTimeLimitFailsAndTheOthersGoOn) {
+  for (const char* name : {"a.kif", "hangs.kif", "z.kif"})
+    write_file(root_ / name, read_file(kGame1));
+  // The worker that hangs on it, as on a conversion that never ends, is to
+  // be found by this.
+  const std::string mark = "SASHIROK_TEST_ROOT=" + root_.string();
+  const Outcome outcome = batch({"-j", "1", "--timeout=1", "a.kif", "hangs.kif", "z.kif"},
+                                {"SASHIROK_BATCH_TEST_HANG=hangs.kif", mark});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: hangs.kif: timed out after 1 s\n"
+            "sashirok-batch: 2 converted, 1 failed, 0 skipped\n");
+  // A new worker took the record after it.
+  EXPECT_EQ(read_file(root_ / "z.ki2"), by_hand(kGame1));
+  EXPECT_FALSE(fs::exists(root_ / "hangs.ki2"));
+  EXPECT_EQ(processes_with(mark), std::vector<pid_t>{});
+}
+
+TEST_F(PoolOfWorkers, AWorkerHasItsPipesAndStandardErrorAndNothingElse) {
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "the host does not list descriptors";
+  // Records enough for two workers, the last of which hangs one of them;
+  // the other waits for more.
+  std::vector<std::string> arguments{"-j", "2", "--timeout=0"};
+  for (int i = 10; i < 30; ++i) {
+    arguments.push_back("g" + std::to_string(i) + ".kif");
+    write_file(root_ / arguments.back(), read_file(kGame1));
+  }
+  arguments.push_back("hangs.csa");
+  write_file(root_ / "hangs.csa", read_file(kGame2));
+  const std::string mark = "SASHIROK_TEST_ROOT=" + root_.string();
+  const pid_t child = start(arguments, {"SASHIROK_BATCH_TEST_HANG=hangs.csa", mark});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<pid_t> workers;
+  while ((workers = processes_with(mark)).size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::erase(workers, child);
+  ASSERT_EQ(workers.size(), 2u);
+  for (const pid_t worker : workers) {
+    SCOPED_TRACE(worker);
+    std::vector<std::string> descriptors;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd")) {
+      const std::string target = fs::read_symlink(fd.path()).string();
+      // The record being read, for a moment.
+      if (target.ends_with(".kif") || target.ends_with(".csa")) continue;
+      descriptors.push_back(fd.path().filename().string() + " " +
+                            (target.starts_with("pipe:") ? "pipe" : target));
+    }
+    std::sort(descriptors.begin(), descriptors.end());
+    EXPECT_EQ(descriptors,
+              (std::vector<std::string>{"0 pipe", "1 pipe", "2 " + (root_ / "stderr").string()}));
+  }
+  // An end signal stops the hung worker too.
+  ::kill(child, SIGTERM);
+  const Outcome outcome = wait(child);
+  EXPECT_EQ(outcome.status, -SIGTERM) << outcome.standard_error;
+  EXPECT_EQ(processes_with(mark), std::vector<pid_t>{});
+}
+
+TEST_F(PoolOfWorkers, OneRecordToStandardOutputAsIconvWorks) {
+  const std::string game1 = by_hand(kGame1).value();
+  const std::string game2 = by_hand(kGame2).value();
+  const fs::path handicap = kSourceDir / "src/record/testdata/handicap.kifu";
+  const std::string handicapped = by_hand(handicap).value();
+  std::string broken = read_file(kGame1);
+  broken.replace(broken.find("(26)"), 4, "(99)");
+  const int line =
+      1 + static_cast<int>(std::count(broken.begin(), broken.begin() + broken.find("(99)"), '\n'));
+  write_file(root_ / "g.kif", read_file(kGame1));
+  write_file(root_ / "g.txt", read_file(kGame1));
+  write_file(root_ / "h.kifu", read_file(handicap));
+  write_file(root_ / "broken.kif", broken);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string standard_output;
+    std::string standard_error;  // its start
+  } cases[] = {
+      {{"--stdout", "g.kif"}, "", 0, game1, ""},
+      {{"-v", "--stdout", "g.kif"}, "", 0, game1, "sashirok-batch: g.kif -> (standard output)\n"},
+      {{"--stdout", "-"}, read_file(kGame2), 0, game2, ""},
+      // KIF in Shift-JIS and in UTF-8, told from its lines.
+      {{"--stdout", "-"}, read_file(kGame1), 0, game1, ""},
+      {{"--stdout", "-"}, game1_in_utf8(), 0, game1, ""},
+      {{"--stdout", "--format=csa", "-"}, read_file(kGame2), 0, game2, ""},
+      {{"--stdout", "--format=kif", "g.txt"}, "", 0, game1, ""},
+      // A warning, and the KI2 record all the same.
+      {{"--stdout", "h.kifu"},
+       "",
+       0,
+       handicapped,
+       "sashirok-batch: h.kifu: converted with a warning\n"},
+      {{"--stdout", "g.txt"}, "", 1, "", "sashirok-batch: g.txt: not a record (.kif .kifu .csa)\n"},
+      {{"--stdout", "nosuch.kif"},
+       "",
+       1,
+       "",
+       "sashirok-batch: nosuch.kif: No such file or directory\n"},
+      {{"--stdout", "broken.kif"},
+       "",
+       1,
+       "",
+       "sashirok-batch: 棋譜の誤り: broken.kif:" + std::to_string(line) + "行目: "},
+      {{"--stdout", "-"},
+       broken,
+       1,
+       "",
+       "sashirok-batch: 棋譜の誤り: (standard input):" + std::to_string(line) + "行目: "},
+      {{"--stdout", "-"},
+       "just some text\n",
+       2,
+       "",
+       "sashirok-batch: cannot tell the format of the record on standard input; give "
+       "--format=csa, --format=kif or --format=kifu\n"},
+      {{"--stdout", "--format=csa", "-"}, read_file(kGame1), 1, "", "sashirok-batch: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + c.input.substr(0, 20));
+    const Outcome outcome = batch(c.arguments, {}, BATCH_PROGRAM, c.input);
+    EXPECT_EQ(outcome.status, c.status) << outcome.standard_error;
+    EXPECT_EQ(read_file(root_ / "stdout"), c.standard_output);
+    if (c.standard_error.empty()) {
+      EXPECT_EQ(outcome.standard_error, "");
+    } else {
+      EXPECT_EQ(outcome.standard_error.rfind(c.standard_error, 0), 0u) << outcome.standard_error;
+    }
+  }
+  // Nothing was written beside the records.
+  EXPECT_EQ(files_under(root_ / "hand/ki2"), std::vector<std::string>{"GAME.KI2"});
+  for (const char* name : {"g.ki2", "h.ki2", "broken.ki2"}) EXPECT_FALSE(fs::exists(root_ / name));
+}
+
+TEST_F(PoolOfWorkers, PathsFromAListOneALineOrEndedByNul) {
+  const std::string ki2 = by_hand(kGame1).value();
+  for (const char* name : {"games/a b.kif", "games/sub/c.kif", "d.kif", "e.kif"})
+    write_file(root_ / name, read_file(kGame1));
+  write_file(root_ / "list", "games/a b.kif\n\ngames/sub\n");
+  Outcome outcome = batch({"--files-from=list", "d.kif"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_NE(outcome.standard_error.find("3 converted, 0 failed"), std::string::npos)
+      << outcome.standard_error;
+  for (const char* name : {"games/a b.ki2", "games/sub/c.ki2", "d.ki2"})
+    EXPECT_EQ(read_file(root_ / name), ki2) << name;
+
+  // From standard input, as find -print0 gives them: a newline is a name's.
+  write_file(root_ / "new\nline.kif", read_file(kGame1));
+  outcome = batch({"-0", "--files-from", "-"}, {}, BATCH_PROGRAM, "new\nline.kif\0e.kif"s);
+  EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(root_ / "new\nline.ki2"), ki2);
+  EXPECT_EQ(read_file(root_ / "e.ki2"), ki2);
+
+  outcome = batch({"--files-from=nolist"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.standard_error, "sashirok-batch: nolist: No such file or directory\n");
+}
+
+// `program --worker` with standard input and output on pipes: what it is
+// given is `input`; its exit status and what it wrote.
+std::pair<int, std::string> worker_given(const std::string& input) {
+  int to[2], from[2];
+  if (::pipe(to) != 0 || ::pipe(from) != 0) return {-1, ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(to[0], 0);
+    ::dup2(from[1], 1);
+    const int nothing = ::open("/dev/null", O_WRONLY);
+    ::dup2(nothing, 2);
+    for (const int fd : {to[0], to[1], from[0], from[1]}) ::close(fd);
+    ::alarm(60);
+    ::execl(BATCH_PROGRAM, BATCH_PROGRAM, "--worker", nullptr);
+    ::_exit(127);
+  }
+  ::close(to[0]);
+  ::close(from[1]);
+  [[maybe_unused]] const ssize_t written = ::write(to[1], input.data(), input.size());
+  ::close(to[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(from[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(count));
+  ::close(from[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+TEST_F(PoolOfWorkers, AWorkerTalksOnlyToTheBatchOverItsPipes) {
+  // Not on pipes: a user who typed it.
+  write_file(root_ / "in", "");
+  Outcome outcome = wait(spawn_plain({"--worker"}));
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.standard_error,
+            "sashirok-batch: --worker is only for the worker processes that sashirok-batch "
+            "starts itself\n");
+  // On pipes, but not the batch's hello: it answers nothing.
+  for (const std::string& input :
+       {std::string("hello\n"), "\x05\0\0\0J"s, "\x1c\0\0\0Hsashirok-batch worker 9\0\0\0\0"s}) {
+    const auto [status, said] = worker_given(input);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(said, "");
+  }
+  // The hello alone: ready, and an end with standard input.
+  const auto [status, said] = worker_given("\x20\0\0\0H\x17\0\0\0sashirok-batch worker 1\0\0\0\0"s);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(said, "\x1c\0\0\0R\x17\0\0\0sashirok-batch worker 1"s);
+}
+
+TEST_F(PoolOfWorkers, SaysWhatTheSeparateProgramsSay) {
+  // Records of every kind of end, one at a time so that the messages come in
+  // order: converted, converted with a warning, refused by the host tool, in
+  // another character set, and no record at all.
+  std::string broken = read_file(kGame1);
+  broken.replace(broken.find("(26)"), 4, "(99)\x1B[2J");
+  write_file(root_ / "in/a.kif", read_file(kGame1));
+  write_file(root_ / "in/b.csa", read_file(kGame2));
+  write_file(root_ / "in/broken 壊れた.kif", broken);
+  write_file(root_ / "in/euc.kif", in_charset(game1_in_utf8(), "EUC-JP"));
+  write_file(root_ / "in/h.kifu", read_file(kSourceDir / "src/record/testdata/handicap.kifu"));
+  write_file(root_ / "in/d.kifu", read_file(kSourceDir / "src/record/testdata/diagram.kif"));
+  write_file(root_ / "in/empty.csa", "");
+  write_file(root_ / "in/nul.csa", "PI\n+\n+7776FU\0\n"s);
+  // The pool takes the next path while a record converts: a refusal comes
+  // first, as it does either way.
+  const std::vector<std::string> arguments{"-v", "-j", "1", "-o", "out", "nosuch.kif", "in"};
+  const Outcome pooled = batch(arguments);
+  const std::vector<std::string> pooled_files = files_under(root_ / "out");
+  std::vector<std::string> pooled_bytes;
+  for (const std::string& file : pooled_files)
+    pooled_bytes.push_back(read_file(root_ / "out" / file));
+  fs::remove_all(root_ / "out");
+  way_ = Way::separate_programs;
+  const Outcome separate = batch(arguments);
+  EXPECT_EQ(pooled.status, separate.status);
+  EXPECT_EQ(pooled.standard_error, separate.standard_error);
+  EXPECT_EQ(pooled_files, files_under(root_ / "out"));
+  for (std::size_t i = 0; i < pooled_files.size(); ++i)
+    EXPECT_EQ(pooled_bytes[i], read_file(root_ / "out" / pooled_files[i])) << pooled_files[i];
+  // Both kinds of end are there.
+  EXPECT_NE(separate.standard_error.find("converted with a warning"), std::string::npos);
+  EXPECT_NE(separate.standard_error.find("EUC-JP"), std::string::npos);
+  EXPECT_NE(separate.standard_error.find(" -> "), std::string::npos);
 }
 
 }  // namespace

@@ -14,15 +14,34 @@ namespace {
 using platform::fill;
 using platform::text;
 
-enum Id { kOutput, kRecursive, kForce, kJobs, kTimeout, kQuiet, kVerbose, kHelp, kVersion };
+enum Id {
+  kOutput,
+  kRecursive,
+  kForce,
+  kJobs,
+  kTimeout,
+  kFilesFrom,
+  kNull,
+  kStdout,
+  kFormat,
+  kSeparatePrograms,
+  kQuiet,
+  kVerbose,
+  kHelp,
+  kVersion
+};
 
 const std::vector<posix::OptionSpec> kSpecs = {
-    {"output", 'o', true, kOutput},    {"recursive", 'r', false, kRecursive},
-    {"force", 'f', false, kForce},     {"jobs", 'j', true, kJobs},
-    {"timeout", 0, true, kTimeout},    {"quiet", 'q', false, kQuiet},
-    {"verbose", 'v', false, kVerbose}, {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
+    {"output", 'o', true, kOutput}, {"recursive", 'r', false, kRecursive},
+    {"force", 'f', false, kForce},  {"jobs", 'j', true, kJobs},
+    {"timeout", 0, true, kTimeout}, {"files-from", 0, true, kFilesFrom},
+    {"null", '0', false, kNull},    {"stdout", 0, false, kStdout},
+    {"format", 0, true, kFormat},   {"separate-programs", 0, false, kSeparatePrograms},
+    {"quiet", 'q', false, kQuiet},  {"verbose", 'v', false, kVerbose},
+    {"help", 'h', false, kHelp},    {"version", 0, false, kVersion},
 };
+
+constexpr std::string_view kFormats[] = {"csa", "kif", "kifu"};
 
 bool parse_number(std::string_view text, unsigned& number) {
   unsigned value = 0;
@@ -74,6 +93,34 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
           return std::nullopt;
         }
         break;
+      case kFilesFrom:
+        if (given.value.empty()) {
+          error =
+              fill(text("option %s needs a file (- for standard input)"), {quoted(given.spelled)});
+          return std::nullopt;
+        }
+        options.files_from = given.value;
+        break;
+      case kNull:
+        options.null_separated = true;
+        break;
+      case kStdout:
+        options.to_stdout = true;
+        break;
+      case kFormat: {
+        bool known = false;
+        for (const std::string_view format : kFormats) known = known || given.value == format;
+        if (!known) {
+          error = fill(text("option %1$s needs csa, kif or kifu, not %2$s"),
+                       {quoted(given.spelled), quoted(given.value)});
+          return std::nullopt;
+        }
+        options.format = given.value;
+        break;
+      }
+      case kSeparatePrograms:
+        options.separate_programs = true;
+        break;
       case kQuiet:
         options.quiet = true;
         break;
@@ -94,7 +141,29 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
     error = text("options -q and -v exclude each other");
     return std::nullopt;
   }
-  if (options.paths.empty()) {
+  const auto excluded = [&error](std::string_view first, std::string_view second) {
+    error = fill(text("options %1$s and %2$s exclude each other"), {first, second});
+    return std::nullopt;
+  };
+  const auto only_with = [&error](std::string_view option, std::string_view needed) {
+    error = fill(text("option %1$s goes only with %2$s"), {option, needed});
+    return std::nullopt;
+  };
+  if (options.to_stdout) {
+    if (options.output_directory) return excluded("--stdout", "-o");
+    if (options.recursive) return excluded("--stdout", "-r");
+    if (options.force) return excluded("--stdout", "-f");
+    if (options.files_from) return excluded("--stdout", "--files-from");
+    if (options.separate_programs) return excluded("--stdout", "--separate-programs");
+    if (options.paths.size() != 1) {
+      error = text("--stdout takes exactly one record (- for standard input)");
+      return std::nullopt;
+    }
+    return options;
+  }
+  if (options.format) return only_with("--format", "--stdout");
+  if (options.null_separated && !options.files_from) return only_with("-0", "--files-from");
+  if (options.paths.empty() && !options.files_from) {
     error = text("no record or directory given");
     return std::nullopt;
   }
@@ -103,18 +172,20 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
 
 std::string help_text(unsigned processors) {
   return std::string(text("Usage: sashirok-batch [OPTION]... PATH...\n")) +
+         text("  or:  sashirok-batch --stdout [OPTION]... RECORD\n") +
          text(
              "Convert shogi game records (CSA .csa, KIF .kif, KIFU .kifu) into KI2 records.\n"
-             "Each record is converted by a run of sashirok, with the bundled command and\n"
-             "fumenout, in a private temporary world, so the KI2 record holds exactly the\n"
-             "bytes sashirok writes for it (Shift-JIS, CR LF).\n") +
+             "Each record is converted by sashirok's own code, with that of the bundled\n"
+             "command and fumenout, in a worker process of the batch, so the KI2 record\n"
+             "holds exactly the bytes sashirok writes for it (Shift-JIS, CR LF).\n") +
          "\n" +
          text(
              "Each PATH is a record, or a directory whose records are converted. Names may\n"
              "be long and hold blanks, dots and Japanese, in any case. The KI2 record is\n"
              "written beside its record under the same stem (game.kif gives game.ki2).\n"
              "An existing KI2 record is never replaced without -f, and a KI2 record\n"
-             "appears whole or not at all.\n") +
+             "appears whole or not at all. With --stdout the one RECORD's KI2 record goes\n"
+             "to standard output instead; RECORD - is standard input, as for iconv.\n") +
          "\n" + text("Options:\n") +
          text(
              "  -o, --output=DIR   write the KI2 records into DIR (made when missing); a\n"
@@ -130,6 +201,21 @@ std::string help_text(unsigned processors) {
                    "                     stop a record's conversion after SECONDS seconds and\n"
                    "                     count the record as failed (default: %s; 0: no limit)\n"),
               {std::to_string(kDefaultTimeout_s)}) +
+         text(
+             "      --files-from=FILE\n"
+             "                     take the paths from FILE too, one a line (- for\n"
+             "                     standard input)\n"
+             "  -0, --null         with --files-from, the paths end in NUL, as\n"
+             "                     find -print0 writes them\n"
+             "      --stdout       write the KI2 record of the one RECORD to standard\n"
+             "                     output (messages stay on standard error)\n"
+             "      --format=FORMAT\n"
+             "                     with --stdout, read RECORD as csa, kif or kifu\n"
+             "                     (default: by its extension; on standard input, by\n"
+             "                     its lines, as far as they tell)\n"
+             "      --separate-programs\n"
+             "                     convert each record by a run of the real sashirok,\n"
+             "                     command and fumenout in a private temporary world\n") +
          text(
              "  -q, --quiet        show only the records that failed\n"
              "  -v, --verbose      show a line for every record\n"
@@ -152,20 +238,24 @@ std::string help_text(unsigned processors) {
              "  0  every record converted or skipped, or no record found at all\n"
              "  1  one record or more failed (the others are converted all the same), or\n"
              "     a directory holds records only in subdirectories and -r was not given\n"
-             "  2  the command line is wrong, or standard output could not be written\n"
+             "  2  the command line is wrong, the list of --files-from cannot be read,\n"
+             "     the format of the record on standard input cannot be told, or\n"
+             "     standard output could not be written\n"
              "On SIGINT, SIGTERM, SIGHUP or SIGQUIT the batch stops its conversions,\n"
              "removes its temporary files and ends by that signal; the KI2 records\n"
              "already in place stay.\n") +
          "\n" +
          text(
              "Environment:\n"
-             "  TMPDIR  where the temporary worlds are made. Every component of its path\n"
-             "          needs an 8.3 form and the path must stay short; when it does not\n"
-             "          qualify, /tmp and then /var/tmp are used.\n") +
+             "  TMPDIR  with --separate-programs, where the temporary worlds are made.\n"
+             "          Every component of its path needs an 8.3 form and the path must\n"
+             "          stay short; when it does not qualify, /tmp and then /var/tmp are\n"
+             "          used.\n") +
          "\n" +
          text(
-             "sashirok-batch finds sashirok in its own directory or ../bin, and command\n"
-             "and fumenout in its own directory or ../libexec/sashirok.\n"
+             "With --separate-programs, sashirok-batch finds sashirok in its own\n"
+             "directory or ../bin, and command and fumenout in its own directory or\n"
+             "../libexec/sashirok.\n"
              "The manual: man sashirok-batch\n");
 }
 

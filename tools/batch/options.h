@@ -21,6 +21,11 @@ struct Options {
   bool verbose = false;                         // -v
   unsigned jobs = 0;                            // -j N; 0 for one a processor
   unsigned timeout_s = kDefaultTimeout_s;       // --timeout=SECONDS; 0 for none
+  bool to_stdout = false;                       // --stdout: one record's KI2 bytes
+  std::optional<std::string> format;            // --format=csa|kif|kifu, with --stdout
+  std::optional<std::string> files_from;        // --files-from=FILE; "-" standard input
+  bool null_separated = false;                  // -0, --null: that list's names end in NUL
+  bool separate_programs = false;               // --separate-programs
   bool help = false;
   bool version = false;
 };

@@ -43,7 +43,7 @@ TEST(Options, ShortAndLongFormsAndWhereTheirValuesStand) {
       {{"--timeout=5", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 5},
       {{"--timeout", "0", "d"}, std::nullopt, 0, false, false, false, false, {"d"}, 0},
       // Long options by a prefix of their own; options after the paths.
-      {{"--rec", "--fo", "--verb", "--j=2", "--out", "o", "--ti=9", "d"},
+      {{"--rec", "--forc", "--verb", "--j=2", "--out", "o", "--ti=9", "d"},
        "o",
        2,
        true,
@@ -91,12 +91,54 @@ TEST(Options, WrongCommandLines) {
       {{"-T5", "d"}, "invalid option -- 'T'"},
       {{"--ver", "d"}, "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
       {{"--bogus", "d"}, "unrecognized option '--bogus'"},
+      {{"--fo", "d"}, "option '--fo' is ambiguous; possibilities: '--force' '--format'"},
+      {{"--s", "d"}, "option '--s' is ambiguous; possibilities: '--stdout' '--separate-programs'"},
+      {{"--files-from="}, "option '--files-from' needs a file (- for standard input)"},
+      {{"-0", "d"}, "option -0 goes only with --files-from"},
+      {{"--format=kif", "d"}, "option --format goes only with --stdout"},
+      {{"--stdout", "--format=KIF", "d"}, "option '--format' needs csa, kif or kifu, not 'KIF'"},
+      {{"--stdout"}, "--stdout takes exactly one record (- for standard input)"},
+      {{"--stdout", "a.kif", "b.kif"}, "--stdout takes exactly one record (- for standard input)"},
+      {{"--stdout", "-o", "o", "a.kif"}, "options --stdout and -o exclude each other"},
+      {{"--stdout", "-r", "a.kif"}, "options --stdout and -r exclude each other"},
+      {{"--stdout", "-f", "a.kif"}, "options --stdout and -f exclude each other"},
+      {{"--stdout", "--files-from=l", "a.kif"},
+       "options --stdout and --files-from exclude each other"},
+      {{"--stdout", "--separate", "a.kif"},
+       "options --stdout and --separate-programs exclude each other"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(parse(c.arguments, error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(Options, OneRecordToStandardOutputAListOfPathsAndTheSeparatePrograms) {
+  std::string error;
+  std::optional<Options> options = parse({"--stdout", "--format", "csa", "-"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->to_stdout);
+  EXPECT_EQ(options->format, "csa");
+  EXPECT_EQ(options->paths, std::vector<std::string>{"-"});
+  options = parse({"--std", "-j2", "g.kif"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->to_stdout);
+  EXPECT_EQ(options->format, std::nullopt);
+  // A list alone is enough; -0 goes with it.
+  options = parse({"-0", "--files-from=-"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->files_from, "-");
+  EXPECT_TRUE(options->null_separated);
+  EXPECT_TRUE(options->paths.empty());
+  options = parse({"--null", "--files=list", "d"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->files_from, "list");
+  options = parse({"--separate-programs", "-r", "d"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->separate_programs);
+  EXPECT_FALSE(options->to_stdout);
+  EXPECT_FALSE(parse({"d"}, error)->separate_programs);
 }
 
 TEST(Options, HelpAndVersionNeedNoPaths) {

@@ -1,7 +1,9 @@
 #include "record_list.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,13 +39,20 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-// The names in `path` but . and .., in byte order; an errno on failure.
+// The names in `path` but . and .., in byte order; an errno on failure. A
+// regular file that is named like no record is left out where the host
+// tells (d_type): nothing here takes it, and a directory of many records
+// and their KI2 records is held at half the size.
 int names_in(const std::string& path, std::vector<std::string>& names) {
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return errno;
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+#ifdef DT_REG
+    if (entry->d_type == DT_REG && !record_extension(name)) continue;
+#endif
+    names.emplace_back(name);
   }
   ::closedir(directory);
   std::sort(names.begin(), names.end());
@@ -91,16 +100,22 @@ fs::path output_of(const std::string& path, const std::string& relative,
   return output;
 }
 
-std::uint64_t key_of(const fs::path& output) {
+// `cwd` is the working directory, which the batch never changes, when known.
+std::uint64_t key_of(const fs::path& output, const std::optional<fs::path>& cwd) {
   std::error_code error;
-  return hash_of(fs::absolute(output, error).lexically_normal().string());
+  const fs::path absolute =
+      output.is_absolute() || !cwd ? fs::absolute(output, error) : *cwd / output;
+  return hash_of(absolute.lexically_normal().string());
+}
+
+std::uint64_t file_of(const struct stat& info) {
+  return static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
+         static_cast<std::uint64_t>(info.st_dev);
 }
 
 std::uint64_t file_of(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
-                                                static_cast<std::uint64_t>(info.st_dev)
-                                          : hash_of(path);
+  return ::stat(path.c_str(), &info) == 0 ? file_of(info) : hash_of(path);
 }
 
 }  // namespace
@@ -119,7 +134,11 @@ RecordSource::RecordSource(std::vector<std::string> paths, bool recursive,
                            std::optional<std::string> output_directory)
     : paths_(std::move(paths)),
       recursive_(recursive),
-      output_directory_(std::move(output_directory)) {}
+      output_directory_(std::move(output_directory)) {
+  std::error_code error;
+  fs::path cwd = fs::current_path(error);
+  if (!error) cwd_ = std::move(cwd);
+}
 
 std::optional<Refusal> RecordSource::open_directory(const std::string& path, std::string relative) {
   Directory directory{path, std::move(relative), {}, 0};
@@ -153,7 +172,7 @@ std::optional<RecordItem> RecordSource::next() {
       if (kind == Kind::file) {
         if (const std::optional<std::string> extension = record_extension(name)) {
           ++walked_entries_;
-          if (auto item = record(path, *extension, relative)) return item;
+          if (auto item = record(path, *extension, relative, file_of(info))) return item;
         }
       } else if ((kind == Kind::missing || kind == Kind::other) && record_extension(name)) {
         ++walked_entries_;
@@ -187,16 +206,15 @@ std::optional<RecordItem> RecordSource::next() {
     const std::string name = fs::path(path).filename().string();
     const std::optional<std::string> extension = record_extension(name);
     if (!extension) return Refusal{path, text("not a record (.kif .kifu .csa)")};
-    if (auto item = record(path, *extension, name)) return item;
+    if (auto item = record(path, *extension, name, file_of(info))) return item;
   }
 }
 
 std::optional<RecordItem> RecordSource::record(const std::string& path,
                                                const std::string& extension,
-                                               const std::string& relative) {
+                                               const std::string& relative, std::uint64_t file) {
   const fs::path output = output_of(path, relative, output_directory_);
-  const std::uint64_t key = key_of(output);
-  const std::uint64_t file = file_of(path);
+  const std::uint64_t key = key_of(output, cwd_);
   const auto [first, inserted] = outputs_.emplace(key, file);
   if (!inserted) {
     if (first->second == file) return std::nullopt;
@@ -222,7 +240,7 @@ std::optional<std::string> RecordSource::earlier_record(std::uint64_t key, const
     int error = 0;
     return record_extension(fs::path(candidate).filename().string()) &&
            kind_of(candidate, info, error) == Kind::file &&
-           key_of(output_of(candidate, candidate_relative, output_directory_)) == key &&
+           key_of(output_of(candidate, candidate_relative, output_directory_), cwd_) == key &&
            file_of(candidate) != file;
   };
   // Most often a record of the same stem in the same directory (g.csa
@@ -259,6 +277,12 @@ std::optional<std::string> RecordSource::earlier_record(std::uint64_t key, const
   return std::nullopt;
 }
 
+std::size_t RecordSource::known_ahead() const {
+  std::size_t ahead = paths_.size() - next_path_;
+  for (const Directory& directory : directories_) ahead += directory.names.size() - directory.next;
+  return ahead;
+}
+
 std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recursive) {
   std::size_t total = 0;
   std::function<void(const std::string&)> walk = [&](const std::string& directory) {
@@ -287,6 +311,42 @@ std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recu
       ++total;
   }
   return total;
+}
+
+bool read_path_list(const std::string& list, bool null_separated, std::vector<std::string>& paths,
+                    std::string& error) {
+  const bool standard_input = list == "-";
+  const int fd = standard_input ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+  auto fail = [&](int number) {
+    error =
+        (standard_input ? std::string(text("(standard input)")) : list) + ": " + error_text(number);
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  const char end = null_separated ? '\0' : '\n';
+  std::string pending;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int number = errno;
+      if (!standard_input) ::close(fd);
+      return fail(number);
+    }
+    if (count == 0) break;
+    for (const char c : std::string_view(buffer, static_cast<std::size_t>(count))) {
+      if (c != end) {
+        pending += c;
+      } else if (!pending.empty()) {
+        paths.push_back(std::move(pending));
+        pending.clear();
+      }
+    }
+  }
+  if (!standard_input) ::close(fd);
+  if (!pending.empty()) paths.push_back(std::move(pending));
+  return true;
 }
 
 RecordList gather_records(const std::vector<std::string>& paths, bool recursive,

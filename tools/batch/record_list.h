@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ class RecordSource {
   // without keeping them (for progress: the files may change meanwhile).
   static std::size_t count(const std::vector<std::string>& paths, bool recursive);
 
+  // A guess at what is still to come, from what is at hand without a look
+  // at the files: the entries left in the directories being walked and the
+  // paths left (a directory among them counts as one).
+  std::size_t known_ahead() const;
+
  private:
   struct Directory {
     std::string path;
@@ -75,14 +81,16 @@ class RecordSource {
   };
 
   std::optional<Refusal> open_directory(const std::string& path, std::string relative);
+  // `file` is a hash of the record's file (device and inode).
   std::optional<RecordItem> record(const std::string& path, const std::string& extension,
-                                   const std::string& relative);
+                                   const std::string& relative, std::uint64_t file);
   // The record given before whose KI2 record is `key`, where it can be found
   // again: beside `path`, or named as a path before it.
   std::optional<std::string> earlier_record(std::uint64_t key, const std::string& path,
                                             const std::string& relative);
 
   std::vector<std::string> paths_;
+  std::optional<std::filesystem::path> cwd_;
   std::size_t next_path_ = 0;
   bool recursive_;
   std::optional<std::string> output_directory_;
@@ -95,6 +103,13 @@ class RecordSource {
   // hash of the record's file (device and inode): a few bytes per record.
   std::unordered_map<std::uint64_t, std::uint64_t> outputs_;
 };
+
+// Appends to `paths` the paths listed in the file `list` ("-": standard
+// input), each ended by a newline, or with `null_separated` by a NUL (the
+// last one's end may be missing); empty ones are left out. False with
+// `error` (the file and why) when the list cannot be read.
+bool read_path_list(const std::string& list, bool null_separated, std::vector<std::string>& paths,
+                    std::string& error);
 
 // All of them at once (for tests).
 struct RecordList {

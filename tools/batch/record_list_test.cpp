@@ -142,5 +142,37 @@ TEST_F(GatherRecords, EntriesNamedLikeRecordsThatAreNoFilesAreSkippedWithTheReas
   EXPECT_EQ(RecordSource::count({"e"}, true), 5u);
 }
 
+TEST(ReadPathList, ALineOrANulEndsEachPathAndEmptyOnesAreLeftOut) {
+  using namespace std::string_literals;
+  const test::TestDirectory directory;
+  const struct {
+    std::string list;
+    bool null_separated;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"a.kif\ngames dir\n\nb.csa", false, {"before", "a.kif", "games dir", "b.csa"}},
+      // A CR or a blank is the name's own, as a newline is with NUL.
+      {"a.kif\r\n b.kif \n", false, {"before", "a.kif\r", " b.kif "}},
+      {"new\nline.kif\0\0b.csa\0"s, true, {"before", "new\nline.kif", "b.csa"}},
+      {"", false, {"before"}},
+  };
+  for (const auto& c : cases) {
+    directory.write("list", c.list);
+    std::vector<std::string> paths{"before"};
+    std::string error;
+    EXPECT_TRUE(
+        read_path_list((directory.path() / "list").string(), c.null_separated, paths, error))
+        << error;
+    EXPECT_EQ(paths, c.paths);
+  }
+  std::vector<std::string> paths;
+  std::string error;
+  const std::string missing = (directory.path() / "none").string();
+  EXPECT_FALSE(read_path_list(missing, false, paths, error));
+  EXPECT_EQ(error, missing + ": No such file or directory");
+  EXPECT_FALSE(read_path_list(directory.path().string(), false, paths, error));
+  EXPECT_EQ(error, directory.path().string() + ": Is a directory");
+}
+
 }  // namespace
 }  // namespace sashirok::batch
