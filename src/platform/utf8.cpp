@@ -1,5 +1,8 @@
 #include "platform/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace sashirok::utf8 {
 
 std::optional<Character> first_character(std::string_view bytes) {
@@ -36,9 +39,27 @@ std::size_t length_at(std::string_view bytes) {
 
 bool is_well_formed(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    // ASCII is most of what is asked about.
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+    // ASCII is most of a record: eight bytes at a time while no byte has
+    // its high bit set.
+    std::uint64_t eight;
+    if (bytes.size() - at >= sizeof eight) {
+      std::memcpy(&eight, bytes.data() + at, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        at += sizeof eight;
+        continue;
+      }
+    }
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
       ++at;
+      continue;
+    }
+    // Then kana and kanji: three bytes whose lead needs no look at the
+    // second byte's range (E0 and ED do, below).
+    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && bytes.size() - at >= 3 &&
+        (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(bytes[at + 2]) & 0xC0) == 0x80) {
+      at += 3;
       continue;
     }
     const std::size_t length = length_at(bytes.substr(at));

@@ -40,5 +40,31 @@ TEST(Utf8Test, WholeTexts) {
   EXPECT_FALSE(is_well_formed("\x90\xE6\x89\x8B"));
 }
 
+// The whole-text check takes ASCII eight bytes at a time and common
+// three-byte characters without their ranges: wherever a sequence stands
+// among ASCII, and whatever follows it, it must judge as a walk by
+// first_character does.
+TEST(Utf8Test, WholeTextsAgreeWithACharacterWalkWhereverTheBytesStand) {
+  const auto walked = [](std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t length = length_at(bytes.substr(at));
+      if (length == 0) return false;
+      at += length;
+    }
+    return true;
+  };
+  const std::string_view sequences[] = {
+      "\xE5\x85\x88", "\xEF\xBC\x91",     "\xE0\xA0\x80",     "\xE0\x80\x80", "\xED\x9F\xBF",
+      "\xED\xA0\x80", "\xE5\x85",         "\xE5\x85\x41",     "\xE5\xC0\x88", "\xC3\xA9",
+      "\xC0\xAF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\x80",         "\xFF"};
+  for (const std::string_view sequence : sequences)
+    for (std::size_t before = 0; before <= 17; ++before)
+      for (const std::string_view after : {"", "a", "abcdefghij"}) {
+        const std::string bytes =
+            std::string(before, 'x') + std::string(sequence) + std::string(after);
+        EXPECT_EQ(is_well_formed(bytes), walked(bytes)) << before << " " << bytes;
+      }
+}
+
 }  // namespace
 }  // namespace sashirok::utf8
