@@ -40,8 +40,6 @@ constexpr std::array<std::pair<std::string_view, Piece>, 19> kPieceNames = {{
     {"龍", Piece::dragon},
 }};
 
-constexpr std::array<std::string_view, 9> kFullWidthDigits = {"１", "２", "３", "４", "５",
-                                                              "６", "７", "８", "９"};
 constexpr std::array<std::string_view, 9> kKanjiDigits = {"一", "二", "三", "四", "五",
                                                           "六", "七", "八", "九"};
 
@@ -106,9 +104,16 @@ std::optional<int> take_digit(std::string_view& text) {
     text.remove_prefix(1);
     return digit;
   }
+  // Full-width １-９ are EF BC 91-99: one look instead of nine comparisons,
+  // as most moves of a KIF record begin with two of them.
+  if (text.size() >= 3 && text[0] == '\xEF' && text[1] == '\xBC' && text[2] >= '\x91' &&
+      text[2] <= '\x99') {
+    const int digit = static_cast<unsigned char>(text[2]) - 0x90;
+    text.remove_prefix(3);
+    return digit;
+  }
   for (int digit = 1; digit <= 9; ++digit)
-    if (take(text, kFullWidthDigits[digit - 1]) || take(text, kKanjiDigits[digit - 1]))
-      return digit;
+    if (take(text, kKanjiDigits[digit - 1])) return digit;
   return std::nullopt;
 }
 

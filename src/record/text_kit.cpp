@@ -43,11 +43,34 @@ constexpr std::uint32_t three_bytes(std::string_view text, std::size_t at) {
          static_cast<unsigned char>(text[at + 2]);
 }
 
-constexpr auto kNotationKeys = [] {
-  std::array<std::uint32_t, std::size(kNotationCharacters)> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = three_bytes(kNotationCharacters[i].utf8, 0);
-  return keys;
+// The notation's characters by their three bytes, in a table of their own
+// (open addressing): a move's characters are each found in a look or two.
+constexpr std::size_t kKnownSlots = 128;
+constexpr std::size_t slot_of(std::uint32_t key) { return (key * 2654435761u) >> 25; }
+static_assert(std::size(kNotationCharacters) < kKnownSlots / 2);
+
+struct KnownSlot {
+  std::uint32_t key = 0;  // no character's three bytes are 0
+  std::uint8_t index = 0;
+};
+
+constexpr auto kKnownTable = [] {
+  std::array<KnownSlot, kKnownSlots> table{};
+  for (std::size_t i = 0; i < std::size(kNotationCharacters); ++i) {
+    const std::uint32_t key = three_bytes(kNotationCharacters[i].utf8, 0);
+    std::size_t slot = slot_of(key);
+    while (table[slot].key != 0) slot = (slot + 1) % kKnownSlots;
+    table[slot] = {key, static_cast<std::uint8_t>(i)};
+  }
+  return table;
 }();
+
+const KnownCharacter* known_character(std::uint32_t key) {
+  for (std::size_t slot = slot_of(key);; slot = (slot + 1) % kKnownSlots) {
+    if (kKnownTable[slot].key == key) return &kNotationCharacters[kKnownTable[slot].index];
+    if (kKnownTable[slot].key == 0) return nullptr;
+  }
+}
 static_assert(std::all_of(std::begin(kNotationCharacters), std::end(kNotationCharacters),
                           [](const KnownCharacter& c) { return c.utf8.size() == 3; }));
 
@@ -62,9 +85,9 @@ std::optional<std::string> known_shift_jis(std::string_view utf8) {
       continue;
     }
     if (utf8.size() - at < 3) return std::nullopt;
-    const auto known = std::find(kNotationKeys.begin(), kNotationKeys.end(), three_bytes(utf8, at));
-    if (known == kNotationKeys.end()) return std::nullopt;
-    sjis += kNotationCharacters[static_cast<std::size_t>(known - kNotationKeys.begin())].sjis;
+    const KnownCharacter* known = known_character(three_bytes(utf8, at));
+    if (known == nullptr) return std::nullopt;
+    sjis += known->sjis;
     at += 3;
   }
   return sjis;
@@ -118,6 +141,7 @@ std::string utf16_text(std::string_view units, bool big_endian) {
 // the ASCII of any record (digits, signs, line ends) is in UTF-16. No
 // Shift-JIS or UTF-8 record holds a zero byte at all.
 bool looks_like_utf16(std::string_view bytes) {
+  if (bytes.find('\0') == std::string_view::npos) return false;
   std::size_t zeros[2] = {0, 0};
   for (std::size_t at = 0; at < bytes.size(); ++at) zeros[at % 2] += bytes[at] == '\0';
   return bytes.size() >= 8 && std::max(zeros[0], zeros[1]) * 4 >= bytes.size();
@@ -156,8 +180,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   text = text.substr(0, text.find('\x1A'));
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    // A line ends at its first CR or LF, whichever comes first.
+    std::size_t end = std::min(text.find('\n'), text.size());
+    end = std::min(text.substr(0, end).find('\r'), end);
     lines.push_back(text.substr(0, end));
     if (end == text.size()) break;
     const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
