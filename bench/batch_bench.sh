@@ -20,6 +20,10 @@
 #
 #   bash bench/batch_bench.sh [BUILD_DIR] [RECORDS [COUNT]...]
 #
+# With PEER_DIR set to a directory where `npm install json-kifu-format`
+# was run, part 1 also runs that KIF reader over the same records in one
+# warm Node process (bench/peer_kif.js), for a figure side by side.
+#
 # BUILD_DIR is a build tree configured with -DSASHIROK_BENCH=ON (default
 # build-bench). The records go to a directory of their own under /tmp,
 # removed at the end; 100,000 records take about 1 GiB there.
@@ -96,6 +100,15 @@ printf '%-34s %9.2f %11.0f %14s %17s\n' "shell loop over sashirok" \
   "$(awk -v w="$wall_ms" 'BEGIN { print w / 1000 }')" \
   "$(awk -v w="$wall_ms" -v n="$records" 'BEGIN { print n * 1000 / w }')" \
   "$(per_record "$cpu_ms" "$records")" "-"
+# The peer: a KIF reader in one warm Node process over the same records,
+# its own clock for the records alone (its start and warm-up left out).
+if [ -n "${PEER_DIR:-}" ]; then
+  read -r peer_records peer_wall peer_cpu < <(node "$(dirname "$0")/peer_kif.js" "$PEER_DIR" "$work/records")
+  printf '%-34s %9.2f %11.0f %14s %17s\n' "peer, one warm Node process" \
+    "$(awk -v w="$peer_wall" 'BEGIN { print w / 1000 }')" \
+    "$(awk -v w="$peer_wall" -v n="$peer_records" 'BEGIN { print n * 1000 / w }')" \
+    "$(per_record "$peer_cpu" "$peer_records")" "-"
+fi
 
 # Every KI2 record is the same bytes whichever way made it.
 for ((n = 1; n <= records; n++)); do
