@@ -35,8 +35,19 @@ using platform::error_text;
 using platform::fill;
 using platform::text;
 
-// Records a worker holds at a time: the one it converts and the next.
+// Records each worker holds before another worker is started: the one it
+// converts and the next, so that it never waits for the dispatcher.
 constexpr std::size_t kHeldByAWorker = 2;
+// Records a worker may hold once no other is to start, while their jobs
+// stay well inside what its pipe holds (so that handing one never waits
+// for a worker that hangs): the dispatcher then takes their results several
+// at a time, one wake-up for many records.
+constexpr std::size_t kHeldAtMost = 16;
+constexpr std::size_t kJobBytesAtMost = 8192;
+// While every worker holds this many, results gather for a while before the
+// dispatcher looks.
+constexpr std::size_t kHeldToGather = 4;
+constexpr auto kGathering = std::chrono::microseconds(500);
 // A worker takes about as long to start as this many records take to
 // convert: another one starts only when records enough for it are ahead.
 constexpr std::size_t kRecordsForANewWorker = 8;
@@ -50,6 +61,7 @@ struct Task {
   engine::RecordFormat format = engine::RecordFormat::kif;
   std::optional<std::string> bytes;
   bool to_standard_output = false;
+  std::size_t job_bytes = 0;  // of its job, once handed out
 };
 
 // Why the pool ended a worker: its first record ran past the time limit; it
@@ -64,6 +76,7 @@ struct Slot {
   bool broken = false;
   Cause cause = Cause::none;
   std::deque<Task> tasks;                     // in the order handed; the first is being converted
+  std::size_t job_bytes = 0;                  // of their jobs
   std::optional<Clock::time_point> deadline;  // of the first
 };
 
@@ -92,6 +105,7 @@ class Pool {
       hand_out(exhausted);
       if (signals_->came() != 0) stop();
       if (held_ == 0 && waiting_.empty() && exhausted) break;
+      if (every_worker_holds(kHeldToGather)) std::this_thread::sleep_for(kGathering);
       for (const std::size_t slot : workers_.wait(wait_ms())) take_results(slot);
       end_late_conversions();
     }
@@ -158,44 +172,60 @@ class Pool {
     return task;
   }
 
+  bool every_worker_holds(std::size_t count) const {
+    bool any = false;
+    for (const Slot& s : slots_) {
+      if (!s.live || s.broken || s.cause != Cause::none) continue;
+      if (s.tasks.size() < count) return false;
+      any = true;
+    }
+    return any;
+  }
+
   // Hands records to the workers while any can take one: a worker with none
-  // first, then one with fewer than it can hold, then a new worker, when
-  // records enough for it are ahead. A worker starts in about the time it
-  // takes to convert eight records, so a record waits behind one other
-  // sooner than for a new worker, and a small batch starts few.
+  // first, then one with fewer than two, then a new worker, when records
+  // enough for it are ahead, then the worker that holds fewest. A worker
+  // starts in about the time it takes to convert eight records, so a record
+  // waits behind one other sooner than for a new worker, and a small batch
+  // starts few.
   void hand_out(bool& exhausted) {
     for (unsigned turn = 1;; ++turn) {
       if (turn % kSignalPollInterval == 0) signals_->poll();
       if (signals_->came() != 0) return;
       std::optional<std::size_t> idle;
       std::optional<std::size_t> with_one;
+      std::optional<std::size_t> with_room;
       for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
         const Slot& s = slots_[slot];
         if (!s.live || s.broken || s.cause != Cause::none) continue;
         if (s.tasks.empty() && !idle) idle = slot;
         if (!s.tasks.empty() && s.tasks.size() < kHeldByAWorker && !with_one) with_one = slot;
+        if (s.tasks.size() < kHeldAtMost && s.job_bytes < kJobBytesAtMost &&
+            (!with_room || s.tasks.size() < slots_[*with_room].tasks.size()))
+          with_room = slot;
       }
       const std::size_t running = workers_.running();
       const bool may_start =
           running < limit_ && (running == 0 || waiting_.size() + ledger_.known_ahead() >=
                                                    kRecordsForANewWorker * running);
-      if (!idle && !with_one && !may_start) return;
+      if (!idle && !with_one && !may_start && !with_room) return;
       if (waiting_.empty()) {
         if (exhausted) return;
         if (std::optional<Record> record = ledger_.next_record(exhausted, held_, false))
           waiting_.push_back(task_of(std::move(*record)));
         continue;
       }
-      if (!idle && !with_one) {
+      if (!idle && !with_one && may_start) {
         idle = start_worker();
         if (!idle) continue;
       }
-      const std::size_t slot = idle ? *idle : *with_one;
+      const std::size_t slot = idle ? *idle : with_one ? *with_one : *with_room;
       if (!hand(slot, waiting_.front())) {
         slots_[slot].broken = true;
         continue;
       }
       Slot& s = slots_[slot];
+      s.job_bytes += waiting_.front().job_bytes;
       s.tasks.push_back(std::move(waiting_.front()));
       waiting_.pop_front();
       if (s.tasks.size() == 1) s.deadline = deadline_from(Clock::now());
@@ -231,14 +261,16 @@ class Pool {
     return slot;
   }
 
-  bool hand(std::size_t slot, const Task& task) {
+  bool hand(std::size_t slot, Task& task) {
     protocol::Job job;
     job.path = task.file;
     job.shown = task.record.path;
     job.format = task.format;
     job.record = task.bytes;
     if (!task.to_standard_output) job.output = task.record.output;
-    return workers_.send(slot, protocol::framed(protocol::ToWorker(std::move(job))));
+    const std::string framed = protocol::framed(protocol::ToWorker(std::move(job)));
+    task.job_bytes = framed.size();
+    return workers_.send(slot, framed);
   }
 
   std::optional<Clock::time_point> deadline_from(Clock::time_point start) const {
@@ -281,6 +313,7 @@ class Pool {
         s.ready = true;
       } else {
         finished(s.tasks.front(), std::move(*result));
+        s.job_bytes -= s.tasks.front().job_bytes;
         s.tasks.pop_front();
         if (s.cause == Cause::timed_out) s.cause = Cause::no_fault;
         --held_;
