@@ -1,5 +1,7 @@
 #include "record/listing_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "platform/listing_format.h"
@@ -29,14 +31,20 @@ bool marker_at(std::string_view item, std::size_t at) {
   return pair == kBlackMarker || pair == kWhiteMarker;
 }
 
-// Bytes 1-12 of a move line: "第   1手" and blanks.
-std::string move_number(int number) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), ' ');
-  std::string field = std::string(kMoveWord) + digits + std::string(kMovesWord);
-  if (field.size() > kMarkerAt) throw MalformedRecord(0, "指し手が多すぎます");
-  field.resize(kMarkerAt, ' ');
-  return field;
+// Bytes 1-12 of a move line, "第   1手" and blanks, put at the end of `out`
+// (written in place: a record has one per move).
+void append_move_number(std::string& out, int number) {
+  char digits[16];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  const std::size_t width = std::max<std::size_t>(count, 4);
+  const std::size_t length = kMoveWord.size() + width + kMovesWord.size();
+  if (length > kMarkerAt) throw MalformedRecord(0, "指し手が多すぎます");
+  out += kMoveWord;
+  out.append(width - count, ' ');
+  out.append(digits, count);
+  out += kMovesWord;
+  out.append(kMarkerAt - length, ' ');
 }
 
 }  // namespace
@@ -82,7 +90,7 @@ Listing make_listing(const Record& record) {
                                  " は12バイトを超えるので、「不成」を省いて " + ki2_text(notation) +
                                  " と書きました");
     }
-    listing.bytes += move_number(number);
+    append_move_number(listing.bytes, number);
     listing.bytes += marker;
     listing.bytes += ' ';
     listing.bytes += text;
