@@ -190,12 +190,17 @@ TEST_F(CommandProgram, TheProgramsEndIsTheCommands) {
 // directory on the way is as it was, and not once one has changed. Here the
 // working directory's form leads to WORLD beside it, so a program that took
 // the entry deletes the working directory's file, and one that follows the
-// form refuses.
+// form refuses. The world lies under /var/tmp: the other tests' worlds come
+// and go in /tmp all the time, and a directory on the way that has just
+// changed is never handed down.
 TEST_F(CommandProgram, TakesTheRunsWorkingDirectoryOnlyWhileTheWayIsUnchanged) {
-  const fs::path cwd = world_.root();
+  if (!fs::is_directory("/var/tmp")) GTEST_SKIP() << "no /var/tmp";
+  ProgramWorld world("world", "/var/tmp");
+  const fs::path cwd = world.root();
   if (fs::exists(cwd.parent_path() / "WORLD")) GTEST_SKIP() << "a file system that folds case";
   fs::create_directory(cwd.parent_path() / "WORLD");
-  command({"/C"});  // the world's standard files now exist beside it
+  world.run(SASHIROK_COMMAND_PROGRAM, {"/C"}, "",
+            {"LANG=C.UTF-8"});  // its standard files now exist
   const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
   const auto handed_down = [&] {
     auto ancestors = posix::stamps_on_the_way(cwd.string());
@@ -205,26 +210,27 @@ TEST_F(CommandProgram, TakesTheRunsWorkingDirectoryOnlyWhileTheWayIsUnchanged) {
     return "SASHIROK_WORKING_DIRECTORY=" + cache.handed_down();
   };
   const auto del = [&](const std::string& entry) {
-    return world_.run(SASHIROK_COMMAND_PROGRAM, {"/C del x.txt"}, "", {"LANG=C.UTF-8", entry});
+    return world.run(SASHIROK_COMMAND_PROGRAM, {"/C del x.txt"}, "", {"LANG=C.UTF-8", entry});
   };
 
-  // Other tests may change /tmp meanwhile, which rightly makes the entry
-  // stale: it is made again until it holds for one command.
+  // Something else may still change a directory on the way meanwhile, which
+  // rightly makes the entry stale: it is made again until it holds for one
+  // command.
   bool taken = false;
   std::string entry;
   for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
     settle();
     entry = handed_down();
-    world_.write_file("x.txt", "");
-    taken = del(entry).exit_status == 0 && !world_.exists("x.txt");
+    world.write_file("x.txt", "");
+    taken = del(entry).exit_status == 0 && !world.exists("x.txt");
   }
   EXPECT_TRUE(taken) << entry;
 
-  world_.write_file("x.txt", "");
+  world.write_file("x.txt", "");
   std::ofstream(cwd.parent_path() / "other");
   settle();
   EXPECT_EQ(del(entry).standard_error, kFileNotFound);
-  EXPECT_TRUE(world_.exists("x.txt"));
+  EXPECT_TRUE(world.exists("x.txt"));
 }
 
 TEST_F(CommandProgram, WhatCannotBeRunGetsItsOwnMessage) {

@@ -43,9 +43,10 @@ struct Outcome {
 class ProgramWorld {
  public:
   // The world lies under /tmp, whose path has an old-system form of its own
-  // wherever TMPDIR points, at `place` (relative) in a directory of its own.
-  explicit ProgramWorld(const std::string& place = "world") {
-    std::string pattern = "/tmp/sjXXXXXX";
+  // wherever TMPDIR points, at `place` (relative) in a directory of its own;
+  // or under `parent`, another such directory.
+  explicit ProgramWorld(const std::string& place = "world", const std::string& parent = "/tmp") {
+    std::string pattern = parent + "/sjXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error(pattern + ": " + std::strerror(errno));
     base_ = fs::canonical(pattern);
