@@ -30,11 +30,22 @@ fi
 [ ${#files[@]} -gt 0 ] || { echo "no Markdown files under $root" >&2; exit 1; }
 
 # The lines of a Markdown file outside fenced code blocks, each as
-# "NUMBER<TAB>TEXT"; with "spans" code spans are taken out too.
+# "NUMBER<TAB>TEXT"; with "spans" code spans are taken out too, also one
+# that a paragraph carries on to its next line.
 prose() {
   awk -v spans="${2:-}" '
-    /^ ? ? ?(```|~~~)/ { fenced = !fenced; next }
-    !fenced { line = $0; if (spans != "") gsub(/`[^`]*`/, "", line); print NR "\t" line }
+    /^ ? ? ?(```|~~~)/ { fenced = !fenced; open = 0; next }
+    fenced { next }
+    spans == "" { print NR "\t" $0; next }
+    {
+      line = $0
+      if ($0 ~ /^[ \t]*$/) open = 0
+      if (open) line = "`" line
+      gsub(/`[^`]*`/, "", line)
+      open = index(line, "`") > 0
+      if (open) line = substr(line, 1, index(line, "`") - 1)
+      print NR "\t" line
+    }
   ' "$1"
 }
 
