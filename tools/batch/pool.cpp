@@ -78,6 +78,10 @@ struct Slot {
   std::deque<Task> tasks;                     // in the order handed; the first is being converted
   std::size_t job_bytes = 0;                  // of their jobs
   std::optional<Clock::time_point> deadline;  // of the first
+  // The jobs of the last few tasks, handed out but not yet sent: a worker
+  // is sent its jobs in one write, one wake-up for all of them.
+  std::string unsent;
+  std::size_t unsent_tasks = 0;
 };
 
 class Pool {
@@ -189,6 +193,11 @@ class Pool {
   // waits behind one other sooner than for a new worker, and a small batch
   // starts few.
   void hand_out(bool& exhausted) {
+    choose_workers(exhausted);
+    send_jobs();
+  }
+
+  void choose_workers(bool& exhausted) {
     for (unsigned turn = 1;; ++turn) {
       if (turn % kSignalPollInterval == 0) signals_->poll();
       if (signals_->came() != 0) return;
@@ -220,11 +229,9 @@ class Pool {
         if (!idle) continue;
       }
       const std::size_t slot = idle ? *idle : with_one ? *with_one : *with_room;
-      if (!hand(slot, waiting_.front())) {
-        slots_[slot].broken = true;
-        continue;
-      }
       Slot& s = slots_[slot];
+      s.unsent += job_of(waiting_.front());
+      ++s.unsent_tasks;
       s.job_bytes += waiting_.front().job_bytes;
       s.tasks.push_back(std::move(waiting_.front()));
       waiting_.pop_front();
@@ -261,16 +268,38 @@ class Pool {
     return slot;
   }
 
-  bool hand(std::size_t slot, Task& task) {
+  // Each worker's new jobs, in one write. Those a worker could not be sent
+  // (it has gone) go to another.
+  void send_jobs() {
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      Slot& s = slots_[slot];
+      if (s.unsent.empty()) continue;
+      if (!workers_.send(slot, s.unsent)) {
+        s.broken = true;
+        for (; s.unsent_tasks > 0; --s.unsent_tasks) {
+          s.job_bytes -= s.tasks.back().job_bytes;
+          waiting_.push_front(std::move(s.tasks.back()));
+          s.tasks.pop_back();
+          --held_;
+        }
+        if (s.tasks.empty()) s.deadline.reset();
+      }
+      s.unsent.clear();
+      s.unsent_tasks = 0;
+    }
+  }
+
+  // The framed job of `task`, whose size it notes.
+  std::string job_of(Task& task) {
     protocol::Job job;
     job.path = task.file;
     job.shown = task.record.path;
     job.format = task.format;
     job.record = task.bytes;
     if (!task.to_standard_output) job.output = task.record.output;
-    const std::string framed = protocol::framed(protocol::ToWorker(std::move(job)));
+    std::string framed = protocol::framed(protocol::ToWorker(std::move(job)));
     task.job_bytes = framed.size();
-    return workers_.send(slot, framed);
+    return framed;
   }
 
   std::optional<Clock::time_point> deadline_from(Clock::time_point start) const {
