@@ -118,6 +118,19 @@ if(SASHIROK_TESTS)
   sashirok_add_test_program(sashirok_tests)
 endif()
 
+# The batch's host-free tests (the protocol, the options, the formats of
+# records, the failure report) over the Windows build of the same code; the pool, the walk and the placement under Wine are
+# tests/windows/batch_test.sh's, as a user runs them.
+if(SASHIROK_TESTS)
+  add_executable(batch_tests ${batch_dir}/worker_protocol_test.cpp ${batch_dir}/options_test.cpp
+                             ${batch_dir}/record_format_test.cpp
+                             ${batch_dir}/failure_report_test.cpp)
+  target_link_libraries(batch_tests PRIVATE batch_core GTest::gtest_main)
+  # The examples' records, read through Wine's drive of the Unix root.
+  target_compile_definitions(batch_tests PRIVATE SASHIROK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  sashirok_add_test_program(batch_tests)
+endif()
+
 # The release, as a ZIP and as an installer (cpack makes both), stripped:
 #   sashirok\  sashirok.exe fumenout.exe sashirok-env.exe sashirok-batch.exe
 #              LICENSE.txt README.md README.ja.md

@@ -168,7 +168,10 @@ struct WorkerProcesses::Worker {
 };
 
 WorkerProcesses::WorkerProcesses(std::string program, ProcessCheck process_check)
-    : program_(std::move(program)), process_check_(process_check) {}
+    : program_(std::move(program)), process_check_(process_check) {
+  // A stop asked of an earlier pool of this process is not this one's.
+  if (const HANDLE stop = stop_event(); stop != nullptr) ResetEvent(stop);
+}
 
 WorkerProcesses::~WorkerProcesses() {
   for (std::size_t slot = 0; slot < workers_.size(); ++slot) {
