@@ -106,6 +106,9 @@ said | grep -qF 'faults\hang.kif: timed out after 2 s' || fail "faults: timeout:
 batch --separate-programs dev
 [ "$status" = 2 ] || fail "--separate-programs: exit status $status"
 said | grep -qF 'not available on Windows' || fail "--separate-programs: $(said)"
+batch --help
+tr -d '\r' <"$world/out" | grep -qx 'On Windows: --separate-programs is not available (this build converts' ||
+  fail "--help: no word of Windows"
 
 # CTRL+C: Wine turns the SIGINT a terminal sends into the console's CTRL+C
 # event. The batch stops its workers (one hangs), leaves no temporary file,

@@ -58,6 +58,16 @@ unsigned processors() {
   return information.dwNumberOfProcessors < 1 ? 1u : information.dwNumberOfProcessors;
 }
 
+// Where this build differs from what the help says before it.
+std::string windows_note() {
+  return sashirok::platform::text(
+      "On Windows: --separate-programs is not available (this build converts\n"
+      "through the pool alone), and TMPDIR is not used. CTRL+C and CTRL+BREAK\n"
+      "stop the batch as SIGINT does: the workers are stopped, no temporary file\n"
+      "is left, the summary is shown, and the exit status is 130 (CTRL+BREAK:\n"
+      "149, the console's close: 143). The manual is the README.\n");
+}
+
 }  // namespace
 
 int main() {
@@ -83,7 +93,7 @@ int main() {
   }
   if (options->help || options->version) {
     sashirok::platform::write_standard_output(
-        options->help ? help_text(processors())
+        options->help ? help_text(processors(), windows_note())
                       : sashirok::platform::version_text(kProgram, SASHIROK_VERSION));
     return close_standard_output(kProgram, kAllConverted);
   }
