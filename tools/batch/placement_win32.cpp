@@ -50,8 +50,9 @@ Placement place_named(const std::string& bytes, const std::string& directory,
     return Placement::failed;
   };
   if (win32_host::names_device(destination)) {
-    error = destination + ": " +
-            platform::text("names a device (CON, PRN, AUX, NUL, COM1, LPT1, ...), not a file");
+    error =
+        destination + ": " +
+        platform::text("names a device (CON, PRN, AUX, NUL, COM1, LPT1, ...), not a regular file");
     return Placement::failed;
   }
   const std::wstring target = wide(destination);
