@@ -80,6 +80,17 @@ batch --stdout "棋譜 集\\$long1.kif"
 [ "$status" = 0 ] || fail "--stdout: exit status $status"
 cmp -s "$world/out" "$expected/$long1.ki2" || fail "--stdout: the bytes differ"
 
+# --files-from: a list as `dir /b >list` writes it (the ANSI code page, CR
+# LF) and one in UTF-8 with LF.
+for list in cp932 utf-8; do
+  rm -f "$work/棋譜 集/$long2.ki2"
+  printf '棋譜 集\\%s.csa\n' "$long2" | if [ $list = cp932 ]; then iconv -t CP932 | sed 's/$/\r/'; else cat; fi \
+    >"$work/list-$list.txt"
+  batch --files-from="list-$list.txt"
+  [ "$status" = 0 ] || fail "--files-from ($list): exit status $status: $(said)"
+  cmp -s "$work/棋譜 集/$long2.ki2" "$expected/$long2.ki2" || fail "--files-from ($list): not converted"
+done
+
 # Names Windows takes for devices are skipped without being opened (CON
 # would read the console, and the run wait for good).
 mkdir "$work/dev"

@@ -47,6 +47,12 @@ std::string path_text(const std::filesystem::path& path);
 // The whole of the file `path` ("-": standard input): 0, or an errno.
 int read_whole(const std::string& path, std::string& bytes);
 
+// The paths of a list (--files-from) as UTF-8: on POSIX the bytes as they
+// are, as names are bytes there; on Windows UTF-8 as it is (without a byte
+// order mark), else the ANSI code page's text that `dir /b >list` writes,
+// its lines' CR LF as LF.
+std::string list_text(std::string bytes);
+
 // Whether standard error is a terminal (a console on Windows).
 bool standard_error_is_terminal();
 // The columns of the terminal at `fd`; 0 where it does not tell.

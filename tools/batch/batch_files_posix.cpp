@@ -82,6 +82,8 @@ int read_whole(const std::string& path, std::string& bytes) {
   return error;
 }
 
+std::string list_text(std::string bytes) { return bytes; }
+
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 unsigned terminal_columns(int fd) {

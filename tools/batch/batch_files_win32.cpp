@@ -9,6 +9,7 @@
 #include "batch_files.h"
 #include "host_win32.h"
 #include "platform/user_language.h"
+#include "platform/utf8.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::batch::files {
@@ -144,6 +145,29 @@ int read_whole(const std::string& path, std::string& bytes) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return errno_of(GetLastError());
   return read_handle(file.get(), bytes);
+}
+
+// Lines end in CR LF there; no Windows name holds a CR.
+std::string list_text(std::string bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(bytes).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    bytes.erase(0, kByteOrderMark.size());
+  std::string text = std::move(bytes);
+  if (!utf8::is_well_formed(text)) {
+    const int size = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (count > 0) {
+      std::wstring wide_text(static_cast<std::size_t>(count), L'\0');
+      MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide_text.data(), count);
+      text = sashirok::win32::utf8_of_wide(wide_text);
+    }
+  }
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lines += text[i];
+  if (!lines.empty() && lines.back() == '\r') lines.pop_back();
+  return lines;
 }
 
 bool standard_error_is_terminal() {

@@ -291,7 +291,7 @@ bool read_path_list(const std::string& list, bool null_separated, std::vector<st
   }
   const char end = null_separated ? '\0' : '\n';
   std::string pending;
-  for (const char c : bytes) {
+  for (const char c : files::list_text(std::move(bytes))) {
     if (c != end) {
       pending += c;
     } else if (!pending.empty()) {
