@@ -46,6 +46,23 @@ add_executable(sashirok-env ${env_dir}/sashirok_env.cpp)
 target_link_libraries(sashirok-env PRIVATE sashirok_env_core)
 target_compile_definitions(sashirok-env PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
 
+# sashirok-batch over the Windows host: the same pool, worker, ledger,
+# options and protocol as on POSIX, with the host files that say _win32. The
+# separate programs' way (batch.cpp and what only it uses: the private
+# worlds, the runs of sashirok, the companions, the descriptors) is POSIX's
+# alone; this build refuses --separate-programs.
+set(batch_dir ${PROJECT_SOURCE_DIR}/tools/batch)
+file(GLOB batch_win32_src CONFIGURE_DEPENDS ${batch_dir}/*.cpp)
+list(FILTER batch_win32_src EXCLUDE REGEX
+     "(_test|_posix|_linux|_darwin|/sashirok_batch_win32|/batch|/companions|/descriptors|/private_world|/sashirok_run)\\.cpp$")
+add_library(batch_core STATIC ${batch_win32_src}
+            ${PROJECT_SOURCE_DIR}/src/platform/posix/command_line.cpp)
+target_include_directories(batch_core PUBLIC ${batch_dir})
+target_link_libraries(batch_core PUBLIC sashirok_engine sashirok_win32)
+add_executable(sashirok-batch ${batch_dir}/sashirok_batch_win32.cpp)
+target_link_libraries(sashirok-batch PRIVATE batch_core)
+target_compile_definitions(sashirok-batch PRIVATE SASHIROK_VERSION="${PROJECT_VERSION}")
+
 # GoogleTest: the host's package natively; cross-built from its sources (Debian's
 # libgtest-dev ships them in /usr/src/googletest), since a package built for
 # the build machine cannot link into Windows programs.
@@ -101,8 +118,21 @@ if(SASHIROK_TESTS)
   sashirok_add_test_program(sashirok_tests)
 endif()
 
+# The batch's host-free tests (the protocol, the options, the formats of
+# records, the failure report) over the Windows build of the same code; the pool, the walk and the placement under Wine are
+# tests/windows/batch_test.sh's, as a user runs them.
+if(SASHIROK_TESTS)
+  add_executable(batch_tests ${batch_dir}/worker_protocol_test.cpp ${batch_dir}/options_test.cpp
+                             ${batch_dir}/record_format_test.cpp
+                             ${batch_dir}/failure_report_test.cpp)
+  target_link_libraries(batch_tests PRIVATE batch_core GTest::gtest_main)
+  # The examples' records, read through Wine's drive of the Unix root.
+  target_compile_definitions(batch_tests PRIVATE SASHIROK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  sashirok_add_test_program(batch_tests)
+endif()
+
 # The release, as a ZIP and as an installer (cpack makes both), stripped:
-#   sashirok\  sashirok.exe fumenout.exe sashirok-env.exe
+#   sashirok\  sashirok.exe fumenout.exe sashirok-env.exe sashirok-batch.exe
 #              LICENSE.txt README.md README.ja.md
 #              example\{sashirok.env,records\,ki2\}
 # The ZIP's top folder is sashirok, a name with an 8.3 form as it stands
@@ -110,9 +140,8 @@ endif()
 # or not), and the same in every version, so a settings file that names it
 # outlives an upgrade; the version is in the ZIP's own name. The example's
 # settings name the programs one directory up, ..\ (Shift-JIS, CR LF), so
-# it works wherever the folder is unpacked or installed. sashirok-batch.exe
-# joins the programs here once it is built for Windows.
-install(TARGETS sashirok fumenout sashirok-env RUNTIME DESTINATION .)
+# it works wherever the folder is unpacked or installed.
+install(TARGETS sashirok fumenout sashirok-env sashirok-batch RUNTIME DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES README.md DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.ja.md)

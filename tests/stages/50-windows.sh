@@ -34,6 +34,7 @@ installer=$(ls "$PWD"/build-win/sashirok-*-win64-setup.exe 2>/dev/null || true)
 status=0
 bash tests/windows/program_test.sh "$work/sashirok" build-test/bin/sashirok || status=1
 bash tests/windows/keys_tmux_test.sh "$work/sashirok" || status=1
+bash tests/windows/batch_test.sh "$work/sashirok" build-test/bin/sashirok-batch || status=1
 if [ -n "$installer" ]; then
   bash tests/windows/installer_test.sh "$installer" build-test/bin/sashirok || status=1
 else

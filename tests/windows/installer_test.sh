@@ -2,9 +2,9 @@
 # The installer under Wine, as a user without administrator rights runs it:
 # silently (/S) into %LOCALAPPDATA%\Programs\sashirok, the programs on the
 # user's PATH (after what was there), the uninstaller registered; then a
-# conversion in the installed example world, by the name on PATH; an install
-# over it; the silent uninstall, which leaves the user's KI2 record and puts
-# PATH back. Usage: installer_test.sh INSTALLER [LINUX-SASHIROK]; with a
+# conversion in the installed example world, by the name on PATH, and its
+# records by sashirok-batch; an install over it; the silent uninstall, which
+# leaves the user's KI2 record and puts PATH back. Usage: installer_test.sh INSTALLER [LINUX-SASHIROK]; with a
 # Linux sashirok, the KI2 record must be the bytes Linux makes.
 set -uo pipefail
 installer=$(realpath -e "$1")
@@ -26,7 +26,7 @@ unix_inst=$(cd / && winepath -u "$inst" 2>/dev/null)
 (cd / && timeout 120 wine "$installer" /S)
 status=$?
 [ "$status" = 0 ] || fail "install: exit status $status"
-for file in sashirok.exe fumenout.exe sashirok-env.exe Uninstall.exe LICENSE.txt README.md \
+for file in sashirok.exe fumenout.exe sashirok-env.exe sashirok-batch.exe Uninstall.exe LICENSE.txt README.md \
   example/sashirok.env example/records/game1.kif; do
   [ -f "$unix_inst/$file" ] || fail "install: no $file in $inst"
 done
@@ -57,6 +57,11 @@ elif [ -n "$linux_sashirok" ] && [ -x "$linux_sashirok" ]; then
 fi
 report=$(cmd "cd /d $inst\\example && sashirok-env check && echo checked")
 printf '%s\n' "$report" | grep -qx 'checked' || fail "installed example: sashirok-env check: $report"
+# The example's records by sashirok-batch, found on PATH: the same bytes as
+# sashirok's.
+cmd "cd /d $inst\\example && sashirok-batch -q -o ki2\\batch records" >/dev/null
+[ -f "$ki2" ] && { cmp -s "$unix_inst/example/ki2/batch/game1.ki2" "$ki2" ||
+  fail "installed example: sashirok-batch's game1.ki2 differs from sashirok's"; }
 
 # Installed again over itself: PATH keeps one entry.
 (cd / && timeout 120 wine "$installer" /S) || fail "second install: exit status $?"
@@ -66,7 +71,8 @@ printf '%s\n' "$report" | grep -qx 'checked' || fail "installed example: sashiro
 (cd / && timeout 120 wine "$unix_inst/Uninstall.exe" /S "_?=$inst")
 status=$?
 [ "$status" = 0 ] || fail "uninstall: exit status $status"
-for file in sashirok.exe fumenout.exe sashirok-env.exe example/sashirok.env example/records/game1.kif; do
+for file in sashirok.exe fumenout.exe sashirok-env.exe sashirok-batch.exe example/sashirok.env \
+  example/records/game1.kif; do
   [ -e "$unix_inst/$file" ] && fail "uninstall: $file is left"
 done
 [ -f "$ki2" ] || fail "uninstall: the user's KI2 record went"

@@ -106,6 +106,18 @@ head -1 "$world/out" | tr -d '\r' | grep -q '^sashirok (sashirok) [0-9]' || fail
 [ -f "$world/example/ki2/GAME1.KI2" ] || fail "--hel: the run did not go on as without arguments"
 rm -rf "$world"
 
+# Every program of the ZIP answers --version with its own name.
+new_world
+for program in sashirok fumenout sashirok-env sashirok-batch; do
+  if [ ! -f "$world/$program.exe" ]; then
+    fail "package: no $program.exe"
+    continue
+  fi
+  version=$(cd "$world" && timeout 60 wine "./$program.exe" --version </dev/null 2>/dev/null | head -1 | tr -d '\r')
+  [[ $version == "$program "*[0-9] ]] || fail "$program.exe --version: $version"
+done
+rm -rf "$world"
+
 # Device names, with a record file of that name beside them (Wine, like
 # Windows, would open the device for it): a serial port would block for
 # ever, CON read the keyboard. Each run has a time limit. sashirok.exe gives

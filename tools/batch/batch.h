@@ -4,7 +4,7 @@
 #include "companions.h"
 #include "ledger.h"
 #include "options.h"
-#include "pool_host.h"
+#include "pool.h"
 #include "sashirok_run.h"
 
 // A whole batch: the records gathered, converted N at a time, each KI2
@@ -22,12 +22,5 @@ namespace sashirok::batch {
 // fewer run at a time; with none running it fails. `fork_call` is the host's
 // fork().
 int run_batch(const Options& options, const Companions& companions, ForkCall fork_call = ::fork);
-
-// The batch through a pool of worker processes, each converting record after
-// record in one process (`worker_program` run with --worker; see pool.h).
-// The exit status; on an end signal, as above. `process_check` tells
-// whether a process is to be had, for tests.
-int run_pool_batch(const Options& options, const std::string& worker_program,
-                   ProcessCheck process_check = nullptr);
 
 }  // namespace sashirok::batch

@@ -1,14 +1,13 @@
 #include "ledger.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <variant>
 
+#include "batch_files.h"
 #include "failure_report.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
+#include "pool_host.h"
 
 namespace sashirok::batch {
 
@@ -24,7 +23,7 @@ std::string indented(const std::vector<std::string>& lines) {
 }
 
 bool shows_progress(const Options& options, bool progress) {
-  return progress && !options.quiet && ::isatty(STDERR_FILENO) == 1;
+  return progress && !options.quiet && files::standard_error_is_terminal();
 }
 
 }  // namespace
@@ -82,8 +81,7 @@ std::optional<Record> Ledger::next_record(bool& exhausted, std::size_t busy, boo
     return std::nullopt;
   }
   Record& record = std::get<Record>(*item);
-  struct stat info;
-  if (check_existing && !options_.force && ::lstat(record.output.c_str(), &info) == 0) {
+  if (check_existing && !options_.force && path_exists(record.output)) {
     skipped_existing(record);
     return std::nullopt;
   }

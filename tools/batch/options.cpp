@@ -170,7 +170,7 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
   return options;
 }
 
-std::string help_text(unsigned processors) {
+std::string help_text(unsigned processors, const std::string& host_note) {
   return std::string(text("Usage: sashirok-batch [OPTION]... PATH...\n")) +
          text("  or:  sashirok-batch --stdout [OPTION]... RECORD\n") +
          text(
@@ -256,7 +256,8 @@ std::string help_text(unsigned processors) {
              "With --separate-programs, sashirok-batch finds sashirok in its own\n"
              "directory or ../bin, and command and fumenout in its own directory or\n"
              "../libexec/sashirok.\n"
-             "The manual: man sashirok-batch\n");
+             "The manual: man sashirok-batch\n") +
+         (host_note.empty() ? std::string() : "\n" + host_note);
 }
 
 }  // namespace sashirok::batch

@@ -34,7 +34,8 @@ struct Options {
 std::optional<Options> parse_options(const std::vector<std::string_view>& arguments,
                                      std::string& error);
 
-// What --help prints; `processors` is the default of -j.
-std::string help_text(unsigned processors);
+// What --help prints; `processors` is the default of -j. `host_note`, lines
+// ended by '\n', tells at the end where the host differs.
+std::string help_text(unsigned processors, const std::string& host_note = {});
 
 }  // namespace sashirok::batch

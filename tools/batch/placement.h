@@ -26,11 +26,20 @@ Placement place_ki2_bytes(const std::string& bytes, const std::string& destinati
 Placement place_ki2_through_a_named_file(const std::string& bytes, const std::string& destination,
                                          bool replace, mode_t mode, std::string& error);
 
+// The named temporary file's way, as the host does it: written whole with
+// mode `mode` in `directory` ("" for the working directory), then linked
+// into place, or with `replace` renamed over `destination`. One definition
+// per host (placement_posix.cpp, placement_win32.cpp).
+Placement place_named(const std::string& bytes, const std::string& directory,
+                      const std::string& destination, bool replace, mode_t mode,
+                      std::string& error);
+
 // Writes `bytes` with mode `mode` into a new file without a name in
 // `directory` and links it to `destination`, which it never replaces: 0,
 // EEXIST when `destination` is there, else the errno of what kept it (no
 // such files on this host or file system: ENOSYS, EOPNOTSUPP, ...), with
-// nothing left. One definition per host system (placement_*.cpp).
+// nothing left. One definition per host system (placement_linux.cpp,
+// placement_darwin.cpp; on Windows placement_win32.cpp says ENOSYS).
 int place_unnamed(const std::string& bytes, const char* directory, const char* destination,
                   mode_t mode);
 

@@ -8,6 +8,8 @@
 // new one are ahead: one record costs one worker. A worker that crashes or
 // passes the time limit is replaced and its record alone fails; the records
 // it held beside it go to another.
+#include "pool.h"
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -16,13 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
 #include "engine/engine.h"
 #include "helpers/tool_run.h"
 #include "ledger.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
-#include "pool_host.h"
 #include "record_format.h"
 #include "worker_protocol.h"
 

@@ -11,8 +11,8 @@
 // one and wait for its end; the end signals of the batch; and on the
 // worker's side its pipes, its record file and the end signals held back
 // while a KI2 record is put into place. One definition per host
-// (pool_host_posix.cpp); the pool and the worker above it are the same on
-// every host.
+// (pool_host_posix.cpp, pool_host_win32.cpp); the pool and the worker above
+// it are the same on every host.
 namespace sashirok::batch {
 
 // For tests: whether the host has a process to give for a worker, asked
@@ -21,6 +21,8 @@ namespace sashirok::batch {
 using ProcessCheck = int (*)();
 
 // How a worker process ended.
+// On Windows an exception that ended it (an access violation, ...) counts as
+// the signal of its kind (SIGSEGV, ...).
 struct WorkerEnd {
   bool by_signal = false;
   int number = 0;  // its exit status, or the signal that ended it
@@ -28,10 +30,12 @@ struct WorkerEnd {
 
 // The worker processes of a pool. Each is `program --worker` with a pipe to
 // its standard input and one from its standard output; its standard error
-// is the batch's. It runs in a session of its own, so that the terminal's
-// signals (CTRL+C) reach only the batch, which stops the workers itself, and
-// it gets no descriptor but those three. Workers are known by their slot, a
-// small number that a later worker takes again once one has ended.
+// is the batch's. It runs in a session of its own (on Windows a process group
+// of its own, and it ignores the console's CTRL+C and CTRL+BREAK), so that
+// the terminal's signals reach only the batch, which stops the workers
+// itself, and it gets no descriptor (handle) but those three. Workers are known
+// by their slot, a small number that a later worker takes again once one has
+// ended.
 class WorkerProcesses {
  public:
   WorkerProcesses(std::string program, ProcessCheck process_check = nullptr);
@@ -52,9 +56,10 @@ class WorkerProcesses {
   std::string& output(std::size_t slot);
   // Whether the worker's standard output has closed: it ended, or will.
   bool output_closed(std::size_t slot) const;
-  // Ends the worker at once (SIGKILL on POSIX).
+  // Ends the worker at once (SIGKILL on POSIX, TerminateProcess on Windows).
   void kill(std::size_t slot);
-  // Asks every worker to end (SIGTERM on POSIX); a worker putting a KI2
+  // Asks every worker to end (SIGTERM on POSIX, the stop event on Windows);
+  // a worker putting a KI2
   // record into place finishes that first.
   void terminate_all();
   // Waits for the worker's end and frees its slot.
@@ -73,7 +78,9 @@ class WorkerProcesses {
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 
-// The end signals of the batch (SIGINT, SIGTERM, SIGHUP, SIGQUIT on POSIX),
+// The end signals of the batch (SIGINT, SIGTERM, SIGHUP, SIGQUIT on POSIX;
+// CTRL+C, CTRL+BREAK and the console's close on Windows, as SIGINT, SIGBREAK
+// and SIGTERM),
 // held back while it lives, except while WorkerProcesses::wait waits: one
 // that comes is noted and ends the wait. A reader of standard error that
 // went away is no reason to stop (SIGPIPE is ignored).
@@ -98,8 +105,11 @@ int read_standard_input(std::size_t limit, std::string& bytes);
 
 // The worker's side.
 
-// Whether standard input and output are pipes, as a pool gives its workers.
-bool standard_streams_are_pipes();
+// Whether standard input and output are pipes, as a pool gives its workers;
+// from then on the batch's request to stop ends the worker, except while an
+// EndSignalsDeferred holds it back (POSIX: SIGTERM; Windows: an event that
+// the batch hands its workers, since a process there has no signals).
+bool begin_worker();
 // Appends what standard input gives next to `buffer`, waiting for it; false
 // at its end or on an error.
 bool read_standard_input_more(std::string& buffer);

@@ -345,7 +345,7 @@ int read_standard_input(std::size_t limit, std::string& bytes) {
   }
 }
 
-bool standard_streams_are_pipes() {
+bool begin_worker() {
   struct stat in;
   struct stat out;
   return ::fstat(STDIN_FILENO, &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "verdict.h"
+
 // The private worlds in which the batch runs sashirok: one directory of its
 // own under a temporary directory, holding the standard input every run
 // gets and one world per conversion running at a time. A world is a working
@@ -17,8 +19,6 @@
 // host's paths are.
 namespace sashirok::batch {
 
-// The name the record goes by inside a world, typed to sashirok.
-inline constexpr char kRecordStem[] = "BATCHREC";
 // What sashirok writes in the world: the KI2 record, under its upper-case name.
 inline constexpr char kWorldKi2[] = "BATCHREC.KI2";
 

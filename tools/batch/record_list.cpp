@@ -1,16 +1,12 @@
 #include "record_list.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "batch_files.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
 
@@ -36,56 +32,42 @@ std::string lower(std::string_view text) {
 
 std::string joined(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
+  return files::is_separator(directory.back()) ? directory + name
+                                               : directory + files::separator() + name;
 }
+
+bool is_record_name(std::string_view name) { return record_extension(name).has_value(); }
 
 // The names in `path` but . and .., in byte order; an errno on failure. A
 // regular file that is named like no record is left out where the host
-// tells (d_type): nothing here takes it, and a directory of many records
-// and their KI2 records is held at half the size.
+// tells: nothing here takes it, and a directory of many records and their
+// KI2 records is held at half the size.
 int names_in(const std::string& path, std::vector<std::string>& names) {
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) return errno;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-#ifdef DT_REG
-    if (entry->d_type == DT_REG && !record_extension(name)) continue;
-#endif
-    names.emplace_back(name);
-  }
-  ::closedir(directory);
+  if (const int error = files::names_in(path, names, is_record_name); error != 0) return error;
   std::sort(names.begin(), names.end());
   return 0;
 }
 
-enum class Kind { missing, directory, directory_link, file, other };
+using files::Entry;
+using files::Kind;
 
-Kind kind_of(const std::string& path, struct stat& info, int& error) {
-  if (::stat(path.c_str(), &info) != 0) {
-    error = errno;
-    return Kind::missing;
+// Why an entry named like a record is no record to read.
+std::string not_readable(const Entry& entry) {
+  if (entry.kind == Kind::missing) {
+    if (entry.dangling_link)
+      return fill(text("a symbolic link that leads to no file (%s)"), {error_text(entry.error)});
+    return error_text(entry.error);
   }
-  if (S_ISDIR(info.st_mode)) {
-    struct stat link;
-    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? Kind::directory_link
-                                                                      : Kind::directory;
+  switch (entry.other) {
+    case files::Other::fifo:
+      return text("not a regular file (a FIFO)");
+    case files::Other::device:
+      return text("not a regular file (a device)");
+    case files::Other::socket:
+      return text("not a regular file (a socket)");
+    case files::Other::none:
+      break;
   }
-  return S_ISREG(info.st_mode) ? Kind::file : Kind::other;
-}
-
-// Why an entry named like a record is no record to read: `kind` and `info`
-// as kind_of gave them, `error` its errno for a missing one.
-std::string not_readable(const std::string& path, Kind kind, const struct stat& info, int error) {
-  if (kind == Kind::missing) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      return fill(text("a symbolic link that leads to no file (%s)"), {error_text(error)});
-    return error_text(error);
-  }
-  if (S_ISFIFO(info.st_mode)) return text("not a regular file (a FIFO)");
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return text("not a regular file (a device)");
-  if (S_ISSOCK(info.st_mode)) return text("not a regular file (a socket)");
   return text("not a regular file");
 }
 
@@ -95,7 +77,8 @@ std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view
 // directory argument) goes.
 fs::path output_of(const std::string& path, const std::string& relative,
                    const std::optional<std::string>& output_directory) {
-  fs::path output = output_directory ? fs::path(*output_directory) / relative : fs::path(path);
+  fs::path output = output_directory ? files::fs_path(*output_directory) / files::fs_path(relative)
+                                     : files::fs_path(path);
   output.replace_extension(kKi2Extension);
   return output;
 }
@@ -105,17 +88,12 @@ std::uint64_t key_of(const fs::path& output, const std::optional<fs::path>& cwd)
   std::error_code error;
   const fs::path absolute =
       output.is_absolute() || !cwd ? fs::absolute(output, error) : *cwd / output;
-  return hash_of(absolute.lexically_normal().string());
-}
-
-std::uint64_t file_of(const struct stat& info) {
-  return static_cast<std::uint64_t>(info.st_ino) * 1000003u ^
-         static_cast<std::uint64_t>(info.st_dev);
+  return hash_of(files::path_text(absolute.lexically_normal()));
 }
 
 std::uint64_t file_of(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? file_of(info) : hash_of(path);
+  const Entry entry = files::look_at(path);
+  return entry.kind != Kind::missing ? entry.id : hash_of(path);
 }
 
 }  // namespace
@@ -166,17 +144,16 @@ std::optional<RecordItem> RecordSource::next() {
       const std::string name = directory.names[directory.next++];
       const std::string path = joined(directory.path, name);
       const std::string relative = joined(directory.relative, name);
-      struct stat info;
-      int error = 0;
-      const Kind kind = kind_of(path, info, error);
+      const Entry entry = files::look_at(path);
+      const Kind kind = entry.kind;
       if (kind == Kind::file) {
         if (const std::optional<std::string> extension = record_extension(name)) {
           ++walked_entries_;
-          if (auto item = record(path, *extension, relative, file_of(info))) return item;
+          if (auto item = record(path, *extension, relative, entry.id)) return item;
         }
       } else if ((kind == Kind::missing || kind == Kind::other) && record_extension(name)) {
         ++walked_entries_;
-        return Skipped{path, not_readable(path, kind, info, error)};
+        return Skipped{path, not_readable(entry)};
       } else if (kind == Kind::directory && recursive_) {
         if (std::optional<Refusal> refusal = open_directory(path, relative)) {
           ++walked_entries_;
@@ -187,11 +164,10 @@ std::optional<RecordItem> RecordSource::next() {
     }
     if (next_path_ == paths_.size()) return std::nullopt;
     const std::string& path = paths_[next_path_++];
-    struct stat info;
-    int error = 0;
-    switch (kind_of(path, info, error)) {
+    const Entry entry = files::look_at(path);
+    switch (entry.kind) {
       case Kind::missing:
-        return Refusal{path, error_text(error)};
+        return Refusal{path, error_text(entry.error)};
       case Kind::directory:
       case Kind::directory_link:
         if (std::optional<Refusal> refusal = open_directory(path, std::string())) return *refusal;
@@ -203,10 +179,10 @@ std::optional<RecordItem> RecordSource::next() {
       case Kind::file:
         break;
     }
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = files::path_text(files::fs_path(path).filename());
     const std::optional<std::string> extension = record_extension(name);
     if (!extension) return Refusal{path, text("not a record (.kif .kifu .csa)")};
-    if (auto item = record(path, *extension, name, file_of(info))) return item;
+    if (auto item = record(path, *extension, name, entry.id)) return item;
   }
 }
 
@@ -222,24 +198,22 @@ std::optional<RecordItem> RecordSource::record(const std::string& path,
       return Refusal{path, fill(text("not converted: its KI2 record %1$s would be that of %2$s "
                                      "too; rename one of them, or convert one on its own with "
                                      "-o DIR"),
-                                {output.string(), *earlier})};
+                                {files::path_text(output), *earlier})};
     }
     return Refusal{path, fill(text("not converted: its KI2 record %s would be that of a record "
                                    "before it too; rename one of them, or convert one on its own "
                                    "with -o DIR"),
-                              {output.string()})};
+                              {files::path_text(output)})};
   }
-  return Record{path, extension, output.string()};
+  return Record{path, extension, files::path_text(output)};
 }
 
 std::optional<std::string> RecordSource::earlier_record(std::uint64_t key, const std::string& path,
                                                         const std::string& relative) {
   const std::uint64_t file = file_of(path);
   const auto is_it = [&](const std::string& candidate, const std::string& candidate_relative) {
-    struct stat info;
-    int error = 0;
-    return record_extension(fs::path(candidate).filename().string()) &&
-           kind_of(candidate, info, error) == Kind::file &&
+    return record_extension(files::path_text(files::fs_path(candidate).filename())) &&
+           files::look_at(candidate).kind == Kind::file &&
            key_of(output_of(candidate, candidate_relative, output_directory_), cwd_) == key &&
            file_of(candidate) != file;
   };
@@ -255,14 +229,12 @@ std::optional<std::string> RecordSource::earlier_record(std::uint64_t key, const
   }
   // Else one named as a path before, or found under one (with -o, the same
   // path below another directory argument).
-  const std::string below = fs::path(relative).parent_path().string();
+  const std::string below = files::path_text(files::fs_path(relative).parent_path());
   for (std::size_t i = 0; i < next_path_; ++i) {
     const std::string& earlier = paths_[i];
-    struct stat info;
-    int error = 0;
-    const Kind kind = kind_of(earlier, info, error);
+    const Kind kind = files::look_at(earlier).kind;
     if (kind == Kind::file) {
-      if (is_it(earlier, fs::path(earlier).filename().string())) return earlier;
+      if (is_it(earlier, files::path_text(files::fs_path(earlier).filename()))) return earlier;
       continue;
     }
     if (kind != Kind::directory && kind != Kind::directory_link) continue;
@@ -293,18 +265,14 @@ std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recu
     }
     for (const std::string& name : names) {
       const std::string path = joined(directory, name);
-      struct stat info;
-      int error = 0;
-      const Kind kind = kind_of(path, info, error);
+      const Kind kind = files::look_at(path).kind;
       if (kind != Kind::directory && kind != Kind::directory_link && record_extension(name))
         ++total;
       if (kind == Kind::directory && recursive) walk(path);
     }
   };
   for (const std::string& path : paths) {
-    struct stat info;
-    int error = 0;
-    const Kind kind = kind_of(path, info, error);
+    const Kind kind = files::look_at(path).kind;
     if (kind == Kind::directory || kind == Kind::directory_link)
       walk(path);
     else
@@ -315,36 +283,22 @@ std::size_t RecordSource::count(const std::vector<std::string>& paths, bool recu
 
 bool read_path_list(const std::string& list, bool null_separated, std::vector<std::string>& paths,
                     std::string& error) {
-  const bool standard_input = list == "-";
-  const int fd = standard_input ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
-  auto fail = [&](int number) {
+  std::string bytes;
+  if (const int number = files::read_whole(list, bytes); number != 0) {
     error =
-        (standard_input ? std::string(text("(standard input)")) : list) + ": " + error_text(number);
+        (list == "-" ? std::string(text("(standard input)")) : list) + ": " + error_text(number);
     return false;
-  };
-  if (fd < 0) return fail(errno);
+  }
   const char end = null_separated ? '\0' : '\n';
   std::string pending;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int number = errno;
-      if (!standard_input) ::close(fd);
-      return fail(number);
-    }
-    if (count == 0) break;
-    for (const char c : std::string_view(buffer, static_cast<std::size_t>(count))) {
-      if (c != end) {
-        pending += c;
-      } else if (!pending.empty()) {
-        paths.push_back(std::move(pending));
-        pending.clear();
-      }
+  for (const char c : files::list_text(std::move(bytes))) {
+    if (c != end) {
+      pending += c;
+    } else if (!pending.empty()) {
+      paths.push_back(std::move(pending));
+      pending.clear();
     }
   }
-  if (!standard_input) ::close(fd);
   if (!pending.empty()) paths.push_back(std::move(pending));
   return true;
 }

@@ -1,13 +1,9 @@
 #include "reporter.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/user_language.h"
+#include "batch_files.h"
 #include "progress.h"
 
 namespace sashirok::batch {
@@ -18,6 +14,7 @@ namespace {
 constexpr char kClearLine[] = "\r\x1B[K";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr char kProgram[] = "sashirok-batch: ";
+constexpr int kStandardError = 2;
 
 }  // namespace
 
@@ -27,7 +24,7 @@ Reporter::Progress Reporter::progress_for(const char* term) {
 }
 
 Reporter::Reporter(bool progress, std::size_t total)
-    : Reporter(progress ? progress_for(std::getenv("TERM")) : Progress::none, total, STDERR_FILENO,
+    : Reporter(progress ? progress_for(std::getenv("TERM")) : Progress::none, total, kStandardError,
                kPlainInterval) {}
 
 Reporter::Reporter(Progress progress, std::size_t total, int fd,
@@ -39,16 +36,7 @@ Reporter::Reporter(Progress progress, std::size_t total, int fd,
       start_(std::chrono::steady_clock::now()),
       drawn_(start_) {}
 
-void Reporter::write(const std::string& utf8) const {
-  const std::string bytes = platform::in_user_codeset(utf8);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // nobody reads standard error any more
-    written += static_cast<std::size_t>(count);
-  }
-}
+void Reporter::write(const std::string& utf8) const { files::write_text(fd_, utf8); }
 
 void Reporter::say(const std::string& text) {
   clear();
@@ -88,9 +76,8 @@ void Reporter::draw() {
   }
   // Kept to one line, so that the next redraw takes all of it away: cut by
   // columns (a character past ASCII may take two), at a character's start.
-  struct winsize size {};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
-    line = within_columns(line, size.ws_col - 1u);
+  if (const unsigned columns = files::terminal_columns(fd_); columns > 1)
+    line = within_columns(line, columns - 1u);
   write(kClearLine + line);
   shown_ = true;
 }

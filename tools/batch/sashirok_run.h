@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "verdict.h"
+
 // One run of sashirok in a world, and what it came to.
 namespace sashirok::batch {
 
@@ -31,33 +33,12 @@ pid_t start_sashirok(const std::string& program, const std::vector<std::string>&
 // The process environment with COMSPEC naming `command`.
 std::vector<std::string> run_environment(char** environment, const std::string& command);
 
-struct Verdict {
-  bool converted = false;
-  std::vector<std::string> reasons;     // UTF-8: the report's messages, or how sashirok ended
-  std::vector<std::string> tool_lines;  // UTF-8: the helpers' lines, with the record's path
-  // The report is 7: sashirok could not start its command, which here means
-  // that fork() found no process or no memory to be had.
-  bool short_of_memory = false;
-};
-
 // A run converted when sashirok ended normally, wrote no report and left the
-// KI2 record. `report` is sashirok's standard output (Shift-JIS), `tool_text`
-// its standard error (the helpers' lines, UTF-8 or Shift-JIS); the record's
-// name in the world is shown as `shown_path`.
+// KI2 record (see verdict.h). `report` is sashirok's standard output
+// (Shift-JIS), `tool_text` its standard error (the helpers' lines, UTF-8 or
+// Shift-JIS); the record's name in the world is shown as `shown_path`.
 Verdict judge_run(int wait_status, bool ki2_written, std::string_view report,
                   std::string_view tool_text, const std::string& world,
                   const std::string& shown_path);
-
-// The same with the helpers' lines already in UTF-8, as a conversion in one
-// process gives them (its world's name for the record is "./BATCHREC.kif";
-// `world` is then ".").
-Verdict judge_conversion(int wait_status, bool ki2_written, std::string_view report,
-                         std::string_view tool_utf8, const std::string& world,
-                         const std::string& shown_path);
-
-// `text` with the record's names in the world (absolute, ./ or bare, with a
-// record extension or none) replaced by `shown_path`.
-std::string with_record_path(std::string_view text, const std::string& world,
-                             const std::string& shown_path);
 
 }  // namespace sashirok::batch

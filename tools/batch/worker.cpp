@@ -15,7 +15,7 @@
 #include "platform/user_language.h"
 #include "pool_host.h"
 #include "record_encoding.h"
-#include "sashirok_run.h"
+#include "verdict.h"
 
 namespace sashirok::batch {
 
@@ -117,8 +117,9 @@ Result convert_job(protocol::Job job, const WorkerSettings& settings) {
 
 int run_worker() {
   const std::string refusal =
-      said(text("--worker is only for the worker processes that sashirok-batch starts itself"));
-  if (!standard_streams_are_pipes()) {
+      said(text("--worker is only for the worker processes that sashirok-batch "
+                "starts itself"));
+  if (!begin_worker()) {
     platform::write_standard_error(refusal);
     return kUsageError;
   }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -71,7 +72,28 @@ const char* text_for_count(const char* singular, const char* plural, unsigned lo
 
 std::string error_text(int error) { return std::strerror(error); }
 
-std::string signal_text(int signal) { return "signal " + std::to_string(signal); }
+// Windows has few signals; these name what each stands for here: the
+// console's keys, and the exceptions that end a program with a fault.
+std::string signal_text(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "CTRL+C";
+    case SIGBREAK:
+      return "CTRL+BREAK";
+    case SIGTERM:
+      return "termination request";
+    case SIGSEGV:
+      return "access violation";
+    case SIGILL:
+      return "illegal instruction";
+    case SIGFPE:
+      return "arithmetic exception";
+    case SIGABRT:
+      return "aborted";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
 
 std::string in_user_codeset(std::string_view utf8) { return in_ansi_code_page(utf8); }
 
