@@ -234,26 +234,14 @@ HostLocation HostNames::locate(std::string_view resolved, LookFor look_for) {
       return location;
     }
   }
-  const std::vector<std::string_view> parts = platform::split_components(rest);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    // Not a component any resolved name has; "." and ".." would not stay
-    // the entries they name.
-    if (parts[i].empty() || parts[i][0] == '.') {
-      location.path.clear();
-      return location;
-    }
-    const bool last = i + 1 == parts.size();
-    // Directories on the way are found by their form alone.
-    Match match = find_entry(location.path, parts[i], last ? look_for : LookFor::entry);
-    if (match.status == Status::missing && !last) match.status = Status::no_path;
-    location.status = match.status;
-    location.error = match.error;
-    if (match.status == Status::no_path || match.status == Status::failed) {
-      location.path.clear();
-      return location;
-    }
-    location.path = match.name.empty() ? std::string() : join(location.path, match.name);
-  }
+  platform::walk_components(
+      rest, location, [look_for](const std::string& directory, std::string_view component, bool last) {
+        // Directories on the way are found by their form alone.
+        const Match match = find_entry(directory, component, last ? look_for : LookFor::entry);
+        return HostLocation{match.status,
+                            match.name.empty() ? std::string() : join(directory, match.name),
+                            match.error};
+      });
   return location;
 }
 
