@@ -13,7 +13,7 @@
 #include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/program_text.h"
 #include "platform/utf8.h"
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "batch_test_directory.h"
+#include "test_directory_test_support.h"
 
 namespace sashirok::batch {
 namespace {

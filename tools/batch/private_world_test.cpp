@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "batch_test_directory.h"
+#include "test_directory_test_support.h"
 
 namespace sashirok::batch {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "batch_test_directory.h"
+#include "test_directory_test_support.h"
 
 namespace sashirok::batch {
 namespace {

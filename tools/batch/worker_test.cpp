@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "batch_test_directory.h"
+#include "test_directory_test_support.h"
 #include "helpers/tool_run.h"
 #include "platform/host_text.h"
 

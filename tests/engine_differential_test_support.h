@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 // What the separate programs make of a record, for holding the conversion in
 // one process to them: the differential test and its fuzz target.
