@@ -1,6 +1,7 @@
 #pragma once
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,13 +18,89 @@
 #include <string_view>
 #include <vector>
 
-// For tests that run the built programs: a temporary world (a directory that
-// is the programs' working directory) and a way to run a program in it with
-// redirected standard streams, no controlling terminal and no descriptor but
-// the standard three.
+// For tests that run the built programs: one way to start a program, and a
+// temporary world (a directory that is the programs' working directory) to
+// run it in with redirected standard streams, no controlling terminal and no
+// descriptor but the standard three.
 namespace sashirok::test {
 
 namespace fs = std::filesystem;
+
+// How a test starts a program. It gets exactly `environment`, works in
+// `directory`, and takes `input`, `output` and `error` as its standard
+// streams (kClosed: that one closed); no other descriptor of the test
+// reaches it. A program still running after `alarm_seconds` is ended by
+// SIGALRM.
+struct Launch {
+  static constexpr int kClosed = -1;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::string directory = ".";
+  int input = kClosed;
+  int output = kClosed;
+  int error = kClosed;
+  // In a session of its own, so with no controlling terminal.
+  bool own_session = true;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  unsigned alarm_seconds = 10;
+};
+
+// Starts `launch`; the child's process id. The test keeps its own
+// descriptors and closes them when it wants.
+inline pid_t start_program(const Launch& launch) {
+  std::vector<std::string> args{launch.program};
+  args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<std::string> env(launch.environment);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (child != 0) return child;
+  if (launch.own_session) ::setsid();
+  // As a shell starts a program: the test's own dispositions stay here.
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
+  // Above the standard three, so that moving one cannot overwrite another.
+  int streams[3] = {launch.input, launch.output, launch.error};
+  for (int& fd : streams)
+    if (fd != Launch::kClosed) fd = ::fcntl(fd, F_DUPFD, 3);
+  for (int target = 0; target < 3; ++target) {
+    if (streams[target] == Launch::kClosed)
+      ::close(target);
+    else
+      ::dup2(streams[target], target);
+  }
+  for (int fd = 3; fd < open_max; ++fd) ::close(fd);
+  const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+  if (::chdir(launch.directory.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    ::_exit(127);
+  ::alarm(launch.alarm_seconds);
+  ::execve(argv[0], argv.data(), envp.data());
+  ::_exit(127);
+}
+
+// Waits for `child`: its exit status, or the signal that ended it negated.
+inline int wait_for_program(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// All that can be read from `fd` until its end; `fd` is closed then.
+inline std::string read_to_end(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return bytes;
+}
 
 // The settings file of a world: the system directory sys/, the records in
 // rec/, the KI2 records in ki2/.
@@ -98,51 +175,35 @@ class ProgramWorld {
               Output output = Output::file) const {
     const fs::path in = base_ / "stdin", out = base_ / "stdout", err = base_ / "stderr";
     std::ofstream(in, std::ios::binary) << input;
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env(environment);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string root = root_.string(), in_path = in.string(), out_path = out.string(),
-                      err_path = err.string();
-    const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+    Launch launch{program, arguments, environment, root_.string()};
+    launch.input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    launch.error = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int pipe_ends[2] = {-1, -1};
-    if (output == Output::closed_pipe) {
-      if (::pipe(pipe_ends) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-      ::close(pipe_ends[0]);
+    switch (output) {
+      case Output::file:
+        launch.output = file;
+        break;
+      case Output::closed_pipe:
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+          throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        ::close(pipe_ends[0]);
+        launch.output = pipe_ends[1];
+        break;
+      case Output::full:
+        launch.output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        break;
+      case Output::closed:
+        break;
     }
-
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (child == 0) {
-      ::setsid();
-      // As a shell starts a program: the test's own dispositions stay here.
-      ::signal(SIGPIPE, SIG_DFL);
-      ::signal(SIGXFSZ, SIG_DFL);
-      const int fd_in = ::open(in_path.c_str(), O_RDONLY);
-      const int fd_out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fd_err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::chdir(root.c_str()) != 0) ::_exit(127);
-      ::dup2(fd_in, 0);
-      ::dup2(pipe_ends[1] >= 0 ? pipe_ends[1] : fd_out, 1);
-      ::dup2(fd_err, 2);
-      if (output == Output::full) ::dup2(::open("/dev/full", O_WRONLY), 1);
-      for (int fd = 3; fd < open_max; ++fd) ::close(fd);
-      if (output == Output::closed) ::close(1);
-      ::alarm(10);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (launch.input < 0 || launch.error < 0 || file < 0)
+      throw std::runtime_error("cannot open the standard streams' files in " + base_.string());
+    const pid_t child = start_program(launch);
+    for (const int fd : {launch.input, launch.error, file, pipe_ends[1]})
+      if (fd >= 0) ::close(fd);
+    if (output == Output::full) ::close(launch.output);
     Outcome outcome;
-    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.exit_status = wait_for_program(child);
     outcome.standard_output = slurp(out);
     outcome.standard_error = slurp(err);
     return outcome;

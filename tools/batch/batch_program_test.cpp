@@ -31,6 +31,7 @@
 #include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/program_text.h"
 #include "platform/utf8.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::batch {
 namespace {
@@ -100,11 +101,8 @@ class BatchWorld : public ::testing::Test {
   }
 
   Outcome wait(pid_t child) const {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.status = test::wait_for_program(child);
     outcome.standard_error = read_file(root_ / "stderr");
     return outcome;
   }
@@ -135,9 +133,7 @@ class BatchWorld : public ::testing::Test {
     fs::copy_file(record, world / "rec" / ("game" + extension));
     const pid_t child =
         spawn(SASHIROK_PROGRAM, {}, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, "game\n", world);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    test::wait_for_program(child);
     if (!fs::exists(world / "ki2/GAME.KI2")) return std::nullopt;
     EXPECT_EQ(read_file(root_ / "stdout"), "") << record;
     return read_file(world / "ki2/GAME.KI2");
@@ -182,30 +178,17 @@ class BatchWorld : public ::testing::Test {
               const std::vector<std::string>& environment, const std::string& input,
               const fs::path& directory) const {
     write_file(root_ / "stdin", input);
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env(environment);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string in = (root_ / "stdin").string(), out = (root_ / "stdout").string(),
-                      err = (root_ / "stderr").string(), cwd = directory.string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setsid();
-      const int fd_in = ::open(in.c_str(), O_RDONLY);
-      const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-      ::dup2(fd_in, 0);
-      ::dup2(fd_out, 1);
-      ::dup2(fd_err, 2);
-      ::alarm(60);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
+    test::Launch launch{program, arguments, environment, directory.string()};
+    launch.input = ::open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+    launch.output =
+        ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    launch.error =
+        ::open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    launch.alarm_seconds = 60;
+    if (launch.input < 0 || launch.output < 0 || launch.error < 0)
+      throw std::runtime_error("cannot open the standard streams' files in " + root_.string());
+    const pid_t child = test::start_program(launch);
+    for (const int fd : {launch.input, launch.output, launch.error}) ::close(fd);
     return child;
   }
 };
@@ -755,33 +738,19 @@ std::string on_a_terminal(const fs::path& root, const std::vector<std::string>& 
                           const char* term, Way way) {
   posix::PseudoTerminal terminal;
   if (!terminal.open_ok()) return "no terminal";
-  std::vector<std::string> words{BATCH_PROGRAM};
+  std::vector<std::string> words;
   if (way == Way::separate_programs) words.push_back("--separate-programs");
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                                        "TMPDIR=" + (root / "tmp").string()};
   if (term != nullptr) environment.push_back(std::string("TERM=") + term);
-  std::vector<char*> argv, envp;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string directory = root.string();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(terminal.slave(), 2);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::alarm(60);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  test::Launch launch{BATCH_PROGRAM, words, environment, root.string()};
+  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  launch.input = launch.output = nothing;
+  launch.error = terminal.slave();
+  launch.alarm_seconds = 60;
+  test::wait_for_program(test::start_program(launch));
+  ::close(nothing);
   return terminal.output();
 }
 
@@ -1010,30 +979,23 @@ TEST_F(PoolOfWorkers, PathsFromAListOneALineOrEndedByNul) {
 // given is `input`; its exit status and what it wrote.
 std::pair<int, std::string> worker_given(const std::string& input) {
   int to[2], from[2];
-  if (::pipe(to) != 0 || ::pipe(from) != 0) return {-1, ""};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(to[0], 0);
-    ::dup2(from[1], 1);
-    const int nothing = ::open("/dev/null", O_WRONLY);
-    ::dup2(nothing, 2);
-    for (const int fd : {to[0], to[1], from[0], from[1]}) ::close(fd);
-    ::alarm(60);
-    ::execl(BATCH_PROGRAM, BATCH_PROGRAM, "--worker", nullptr);
-    ::_exit(127);
-  }
-  ::close(to[0]);
-  ::close(from[1]);
+  if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) return {-1, ""};
+  // The test's own environment, as the batch hands its workers its own.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  test::Launch launch{BATCH_PROGRAM, {"--worker"}, environment, "."};
+  launch.input = to[0];
+  launch.output = from[1];
+  launch.error = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  launch.own_session = false;
+  launch.alarm_seconds = 60;
+  const pid_t child = test::start_program(launch);
+  for (const int fd : {to[0], from[1], launch.error}) ::close(fd);
   [[maybe_unused]] const ssize_t written = ::write(to[1], input.data(), input.size());
   ::close(to[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(from[0], buffer, sizeof buffer)) > 0;)
-    said.append(buffer, static_cast<std::size_t>(count));
-  ::close(from[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+  const std::string said = test::read_to_end(from[0]);
+  const int status = test::wait_for_program(child);
+  return {status < 0 ? -1 : status, said};
 }
 
 TEST_F(PoolOfWorkers, AWorkerTalksOnlyToTheBatchOverItsPipes) {
