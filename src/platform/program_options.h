@@ -10,7 +10,7 @@
 // ending the options, and options among the operands. Its messages are the
 // programs' own (the C library's would show a typed word raw): in the user's
 // language, what was typed shown escaped.
-namespace sashirok::posix {
+namespace sashirok::platform {
 
 struct OptionSpec {
   const char* name;  // the long name, without "--"
@@ -38,4 +38,4 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
                                               const std::vector<OptionSpec>& specs,
                                               bool stop_at_operand, std::string& error);
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::platform

@@ -1,8 +1,8 @@
-#include "platform/posix/command_line.h"
+#include "platform/program_options.h"
 
 #include <gtest/gtest.h>
 
-namespace sashirok::posix {
+namespace sashirok::platform {
 namespace {
 
 enum { kOutput, kRecursive, kVerbose, kVersion, kTimeout };
@@ -86,4 +86,4 @@ TEST(CommandLine, EachLineIsTakenAfresh) {
 }
 
 }  // namespace
-}  // namespace sashirok::posix
+}  // namespace sashirok::platform

@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/program_options.h"
 
 #include <getopt.h>
 
@@ -6,7 +6,7 @@
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
 
-namespace sashirok::posix {
+namespace sashirok::platform {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
   return line;
 }
 
-}  // namespace sashirok::posix
+}  // namespace sashirok::platform
