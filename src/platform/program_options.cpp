@@ -95,7 +95,12 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
     }
     if (found == ':') {
       const OptionSpec* spec = spec_of(optopt, specs);
-      if (word.substr(0, 2) == "--" && spec != nullptr) {
+      // MinGW's getopt_long, as BSD's, answers ':' for a value given to a
+      // long option that takes none, too.
+      if (word.substr(0, 2) == "--" && spec != nullptr && !spec->takes_value) {
+        error = platform::fill(platform::text("option %s doesn't allow an argument"),
+                               {quoted(std::string("--") + spec->name)});
+      } else if (word.substr(0, 2) == "--" && spec != nullptr) {
         error = platform::fill(platform::text("option %s requires an argument"),
                                {quoted(std::string("--") + spec->name)});
       } else {
