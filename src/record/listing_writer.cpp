@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/listing_format.h"
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
+#include "listing/listing_format.h"
 #include "record/notation.h"
 #include "record/text_kit.h"
 

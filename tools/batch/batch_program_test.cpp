@@ -27,10 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "encoding/utf8.h"
 #include "platform/host_text.h"
 #include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/program_text.h"
-#include "platform/utf8.h"
 #include "program_world_test_support.h"
 
 namespace sashirok::batch {

@@ -8,11 +8,11 @@
 #include <csignal>
 #include <cstring>
 
+#include "encoding/utf8.h"
 #include "platform/host_text.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
-#include "platform/utf8.h"
 #include "private_world.h"
 
 namespace sashirok::batch {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 namespace sashirok::posix {
 

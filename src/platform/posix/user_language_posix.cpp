@@ -12,10 +12,10 @@
 #include <cstring>
 #include <optional>
 
+#include "encoding/utf8.h"
 #include "platform/posix/executable_path.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/user_language.h"
-#include "platform/utf8.h"
 
 namespace sashirok::platform {
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <optional>
 
+#include "encoding/shift_jis.h"
 #include "platform/device_names.h"
 #include "platform/dos_names.h"
 #include "platform/host_errors.h"
-#include "platform/shift_jis.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::win32 {

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "common/channels_host_test_support.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_test_support.h"
+#include "run/channels_host_test_support.h"
 
 // Channels over the Windows host's files: the run failures a user meets for
 // real.

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstddef>
 
-#include "common/byte_string.h"
-#include "common/channels.h"
 #include "platform/dos_codes.h"
 #include "platform/platform.h"
+#include "run/byte_string.h"
+#include "run/channels.h"
 
 namespace sashirok {
 

@@ -1,12 +1,12 @@
-#include "common/channels.h"
+#include "run/channels.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "common/channel_test_support.h"
-#include "common/run_failure.h"
 #include "platform/memory/memory_files.h"
+#include "run/channel_test_support.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 namespace {

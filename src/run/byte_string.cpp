@@ -1,8 +1,8 @@
-#include "common/byte_string.h"
+#include "run/byte_string.h"
 
 #include <new>
 
-#include "common/run_failure.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

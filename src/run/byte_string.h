@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/step.h"
+#include "run/step.h"
 
 // Byte strings are std::string used as bytes of Shift-JIS text. Positions
 // count from 1, in bytes, so a double-byte character takes two positions.

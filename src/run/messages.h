@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "common/error_number.h"
+#include "run/error_number.h"
 
 namespace sashirok {
 

@@ -1,4 +1,4 @@
-#include "common/step.h"
+#include "run/step.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "common/refusals.h"
+#include "run/refusals.h"
 
 namespace sashirok {
 

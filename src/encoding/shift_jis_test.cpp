@@ -1,4 +1,4 @@
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <exception>
 
-#include "common/error_number.h"
-#include "common/step.h"
+#include "run/error_number.h"
+#include "run/step.h"
 
 namespace sashirok {
 

@@ -1,12 +1,12 @@
-#include "common/channels.h"
+#include "run/channels.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "common/refusals.h"
-#include "common/run_failure.h"
 #include "platform/dos_names.h"
+#include "run/refusals.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
-#include "common/error_number.h"
 #include "platform/dos_codes.h"
+#include "run/error_number.h"
 
 // How the old system's refusals and drive errors become run failures. The
 // extended error is known only from version 3.0 on; before that it is absent.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/channel_test_support.h"
-#include "common/channels.h"
-#include "common/run_failure.h"
+#include "run/channel_test_support.h"
+#include "run/channels.h"
+#include "run/run_failure.h"
 
 // The channel cases every host's real files must pass, as one typed suite. A
 // host instantiates it with a world that names its test directory

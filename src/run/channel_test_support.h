@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "common/channels.h"
-#include "common/run_failure.h"
+#include "run/channels.h"
+#include "run/run_failure.h"
 
 // What the channels' tests share, over any platform.
 namespace sashirok::test {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/refusals.h"
-#include "common/step.h"
 #include "platform/dos_codes.h"
 #include "platform/file_services.h"
+#include "run/refusals.h"
+#include "run/step.h"
 
 namespace sashirok {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/channels_host_test_support.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_test_support.h"
+#include "run/channels_host_test_support.h"
 
 // Channels over the host's files: the run failures a user meets for real.
 namespace sashirok::test {
