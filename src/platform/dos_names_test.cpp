@@ -169,15 +169,17 @@ struct WalkedLocation {
 WalkedLocation walked(std::string_view rest) {
   using Status = WalkedLocation::Status;
   WalkedLocation location{Status::found, "/"};
-  walk_components(rest, location, [](const std::string& directory, std::string_view component,
-                                     bool) -> WalkedLocation {
-    const std::string path = directory + std::string(component) + "/";
-    if (component == "DEV") return {Status::stopped, "device", 0};
-    if (component == "BAD") return {Status::failed, "bad", 13};
-    if ((directory == "/" && component == "DIR") || (directory == "/DIR/" && component == "FILE.TXT"))
-      return {Status::found, path};
-    return {Status::missing, path};
-  });
+  walk_components(
+      rest, location,
+      [](const std::string& directory, std::string_view component, bool) -> WalkedLocation {
+        const std::string path = directory + std::string(component) + "/";
+        if (component == "DEV") return {Status::stopped, "device", 0};
+        if (component == "BAD") return {Status::failed, "bad", 13};
+        if ((directory == "/" && component == "DIR") ||
+            (directory == "/DIR/" && component == "FILE.TXT"))
+          return {Status::found, path};
+        return {Status::missing, path};
+      });
   return location;
 }
 
@@ -191,7 +193,7 @@ TEST(WalkComponents, FollowsEachComponentAndStopsAtTheFirstThatLeadsNowhere) {
   } cases[] = {
       {"DIR\\FILE.TXT", Status::found, "/DIR/FILE.TXT/", 0},
       {"DIR\\NEW.TXT", Status::missing, "/DIR/NEW.TXT/", 0},  // where a new file goes
-      {"NONE\\FILE.TXT", Status::no_path, "", 0},            // a missing directory on the way
+      {"NONE\\FILE.TXT", Status::no_path, "", 0},             // a missing directory on the way
       {"BAD\\FILE.TXT", Status::failed, "", 13},
       {"DIR\\DEV\\FILE.TXT", Status::stopped, "", 0},
       {"DIR\\.HIDDEN", Status::no_path, "", 0},  // no resolved name has such a component

@@ -125,7 +125,8 @@ class EntryChoice {
 // name; nothing when there is none.
 std::optional<Match> exact_entry(const std::string& directory, const std::string& host_name) {
   struct stat info;
-  if (::lstat(join(directory, host_name).c_str(), &info) == 0) return Match{Status::found, host_name};
+  if (::lstat(join(directory, host_name).c_str(), &info) == 0)
+    return Match{Status::found, host_name};
   if (errno == ENOTDIR) return Match{};
   if (errno != ENOENT) return failed(errno);
   return std::nullopt;
@@ -278,7 +279,8 @@ HostLocation HostNames::locate(std::string_view resolved, LookFor look_for) {
     }
   }
   platform::walk_components(
-      rest, location, [look_for](const std::string& directory, std::string_view component, bool last) {
+      rest, location,
+      [look_for](const std::string& directory, std::string_view component, bool last) {
         // Directories on the way are found by their form alone.
         const Match match = find_entry(directory, component, last ? look_for : LookFor::entry);
         return HostLocation{match.status,

@@ -191,8 +191,7 @@ std::optional<std::string> from_terminal(std::string_view text) {
   }
   Converter to_utf8("UTF-8", codeset.name.c_str());
   if (!to_utf8.valid()) return std::nullopt;
-  const std::optional<std::string> utf8 =
-      to_utf8.convert(text, give_up);
+  const std::optional<std::string> utf8 = to_utf8.convert(text, give_up);
   return utf8 ? utf8_to_sjis(*utf8) : std::nullopt;
 }
 
