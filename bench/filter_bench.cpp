@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "common/run.h"
-#include "common/run_failure.h"
 #include "conversion/listing_filter.h"
 #include "platform/dos_names.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_process.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
+#include "run/run.h"
+#include "run/run_failure.h"
 
 extern char** environ;
 

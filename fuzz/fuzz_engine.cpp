@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host_text.h"
-#include "tests/engine_differential_support.h"
+#include "tests/engine_differential_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sashirok;

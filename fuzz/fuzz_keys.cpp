@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/shift_jis.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/shift_jis.h"
 #include "platform/vt/cursor_report.h"
 #include "platform/vt/key_decoder.h"
 

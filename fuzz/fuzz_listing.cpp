@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run.h"
-#include "common/run_failure.h"
 #include "conversion/listing_filter.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/memory/memory_platform.h"
+#include "run/run.h"
+#include "run/run_failure.h"
 
 namespace sashirok::fuzz {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/shift_jis.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_names.h"
 #include "platform/memory/memory_files.h"
-#include "platform/shift_jis.h"
 
 namespace sashirok::fuzz {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/run.h"
-#include "common/run_failure.h"
 #include "conversion/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/memory/memory_platform.h"
+#include "run/run.h"
+#include "run/run_failure.h"
 
 namespace sashirok::fuzz {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "conversion/item_reader.h"
+#include "encoding/shift_jis.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/shift_jis.h"
 
 namespace sashirok::fuzz {
 namespace {

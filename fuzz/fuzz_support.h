@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_string.h"
-#include "common/run_failure.h"
+#include "run/byte_string.h"
+#include "run/run_failure.h"
 
 // What the fuzz targets share: the check that stops the fuzzer on a broken
 // invariant, and the controls that an input's first bytes choose.

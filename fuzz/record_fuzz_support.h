@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "listing/listing_format.h"
 #include "platform/host_text.h"
-#include "platform/listing_format.h"
 #include "record/listing_writer.h"
 #include "record/notation.h"
 #include "record/record.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/posix/name_cache.h"
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::test {
 namespace {

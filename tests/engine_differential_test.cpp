@@ -12,8 +12,8 @@
 
 #include "engine/engine.h"
 #include "platform/host_text.h"
-#include "engine_differential_support.h"
-#include "program_world.h"
+#include "engine_differential_test_support.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::test {
 namespace {

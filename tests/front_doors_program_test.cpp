@@ -10,10 +10,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "encoding/utf8.h"
 #include "platform/posix/pseudo_terminal_test_support.h"
 #include "platform/program_text.h"
-#include "platform/utf8.h"
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::test {
 namespace {

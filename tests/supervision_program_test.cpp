@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/run_failure.h"
 #include "platform/console.h"
 #include "platform/process_services.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

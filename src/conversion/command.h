@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/run.h"
-#include "common/step.h"
+#include "run/run.h"
+#include "run/step.h"
 
 // Running a command through the command processor, with the console handed
 // to the system while it runs.

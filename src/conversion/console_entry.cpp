@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "common/messages.h"
-#include "common/run_failure.h"
 #include "conversion/item_reader.h"
 #include "conversion/line_editor.h"
+#include "run/messages.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "common/run.h"
+#include "run/run.h"
 
 // The console steps of the conversion run: the screen clear and the entry of
 // the record name.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run_failure.h"
 #include "conversion/memory_run_test_support.h"
 #include "conversion/screen_test_support.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_string.h"
 #include "conversion/command.h"
 #include "conversion/console_entry.h"
 #include "conversion/listing_filter.h"
 #include "conversion/settings.h"
-#include "platform/listing_format.h"
+#include "listing/listing_format.h"
+#include "run/byte_string.h"
 
 namespace sashirok {
 

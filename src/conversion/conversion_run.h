@@ -1,5 +1,5 @@
 #pragma once
-#include "common/run.h"
+#include "run/run.h"
 
 namespace sashirok {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <optional>
 
-#include "common/run_failure.h"
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

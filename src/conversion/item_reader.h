@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/run.h"
-#include "common/step.h"
+#include "run/run.h"
+#include "run/step.h"
 
 // The item reader: cuts the bytes of an input channel into items (the raw
 // scan) and decides which of those bytes form the item (item shaping).

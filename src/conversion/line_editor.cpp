@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "common/run_failure.h"
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 #include "platform/text_screen.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/run.h"
+#include "run/run.h"
 
 // The line editor of the record-name entry: an entry of at most 255 bytes,
 // edited with the keys of the key table and shown on the console from the

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/run_failure.h"
 #include "conversion/memory_run_test_support.h"
 #include "conversion/screen_test_support.h"
 #include "platform/memory/memory_platform.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 namespace {

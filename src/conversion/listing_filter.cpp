@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/byte_string.h"
 #include "conversion/item_reader.h"
-#include "platform/listing_format.h"
+#include "listing/listing_format.h"
+#include "run/byte_string.h"
 
 namespace sashirok {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "common/run.h"
+#include "run/run.h"
 
 // The listing filter: turns the listing's items into the lines of the KI2
 // record, one item at a time.

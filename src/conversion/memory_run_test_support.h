@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 
-#include "common/run.h"
-#include "common/run_failure.h"
 #include "conversion/item_reader.h"
 #include "platform/memory/memory_platform.h"
+#include "run/run.h"
+#include "run/run_failure.h"
 
 // What the conversion units' tests share: a run over the in-memory file
 // services, and the check of a run failure's number and step.

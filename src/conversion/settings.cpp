@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "common/run_failure.h"
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/run.h"
-#include "common/step.h"
+#include "run/run.h"
+#include "run/step.h"
 
 // The settings file "sashirok.env": three directories in fixed byte columns.
 namespace sashirok {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/messages.h"
-#include "common/step.h"
 #include "platform/host_text.h"
+#include "run/messages.h"
+#include "run/step.h"
 
 namespace sashirok::engine {
 namespace {

@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
+#include "encoding/shift_jis.h"
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
-#include "platform/shift_jis.h"
 #include "platform/shown_text.h"
 #include "record/csa_reader.h"
 #include "record/kif_reader.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 namespace sashirok::platform {
 

@@ -45,4 +45,32 @@ std::string upper_case(std::string_view name);
 // its own that the system never opens, writes or deletes.
 bool is_dos_name(std::string_view name);
 
+// The walk down the components of a resolved name below a directory, the
+// same on every host. `location` is where the walk starts (its `path` a host
+// directory); `find(directory, component, last)` gives the location of one
+// component's entry in host directory `directory`: found, or missing with the
+// path a new file gets there (empty when the name has no host form), or why
+// there is none. A directory on the way that is missing is no path; a walk
+// that ends before the last component leaves the path empty.
+template <typename Location, typename Find>
+void walk_components(std::string_view rest, Location& location, Find find) {
+  using Status = typename Location::Status;
+  const std::vector<std::string_view> parts = split_components(rest);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // Not a component any resolved name has; "." and ".." would not stay
+    // the entries they name.
+    if (parts[i].empty() || parts[i][0] == '.') {
+      location = Location{};
+      return;
+    }
+    const bool last = i + 1 == parts.size();
+    location = find(location.path, parts[i], last);
+    if (location.status == Status::missing && !last) location.status = Status::no_path;
+    if (location.status != Status::found && location.status != Status::missing) {
+      location.path.clear();
+      return;
+    }
+  }
+}
+
 }  // namespace sashirok::platform

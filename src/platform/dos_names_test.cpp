@@ -156,5 +156,55 @@ TEST(DosName, IsANameThatIsItsOwnFormCaseAside) {
   EXPECT_EQ(upper_case("ga\x82\x61"), "GA\x82\x61");
 }
 
+// A host of a few entries for the walk: "/" holds directory DIR, which holds
+// file FILE.TXT; BAD cannot be searched; DEV stops the walk as a host's
+// device would.
+struct WalkedLocation {
+  enum class Status { found, missing, no_path, failed, stopped };
+  Status status = Status::no_path;
+  std::string path;
+  int error = 0;
+};
+
+WalkedLocation walked(std::string_view rest) {
+  using Status = WalkedLocation::Status;
+  WalkedLocation location{Status::found, "/"};
+  walk_components(
+      rest, location,
+      [](const std::string& directory, std::string_view component, bool) -> WalkedLocation {
+        const std::string path = directory + std::string(component) + "/";
+        if (component == "DEV") return {Status::stopped, "device", 0};
+        if (component == "BAD") return {Status::failed, "bad", 13};
+        if ((directory == "/" && component == "DIR") ||
+            (directory == "/DIR/" && component == "FILE.TXT"))
+          return {Status::found, path};
+        return {Status::missing, path};
+      });
+  return location;
+}
+
+TEST(WalkComponents, FollowsEachComponentAndStopsAtTheFirstThatLeadsNowhere) {
+  using Status = WalkedLocation::Status;
+  const struct {
+    std::string_view rest;
+    Status status;
+    std::string_view path;
+    int error;
+  } cases[] = {
+      {"DIR\\FILE.TXT", Status::found, "/DIR/FILE.TXT/", 0},
+      {"DIR\\NEW.TXT", Status::missing, "/DIR/NEW.TXT/", 0},  // where a new file goes
+      {"NONE\\FILE.TXT", Status::no_path, "", 0},             // a missing directory on the way
+      {"BAD\\FILE.TXT", Status::failed, "", 13},
+      {"DIR\\DEV\\FILE.TXT", Status::stopped, "", 0},
+      {"DIR\\.HIDDEN", Status::no_path, "", 0},  // no resolved name has such a component
+  };
+  for (const auto& c : cases) {
+    const WalkedLocation location = walked(c.rest);
+    EXPECT_EQ(location.status, c.status) << c.rest;
+    EXPECT_EQ(location.path, c.path) << c.rest;
+    EXPECT_EQ(location.error, c.error) << c.rest;
+  }
+}
+
 }  // namespace
 }  // namespace sashirok::platform

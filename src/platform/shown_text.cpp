@@ -1,7 +1,7 @@
 #include "platform/shown_text.h"
 
-#include "platform/shift_jis.h"
-#include "platform/utf8.h"
+#include "encoding/shift_jis.h"
+#include "encoding/utf8.h"
 
 namespace sashirok::platform {
 

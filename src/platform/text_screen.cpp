@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 namespace sashirok::platform {
 namespace {

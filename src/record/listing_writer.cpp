@@ -4,8 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "platform/listing_format.h"
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
+#include "listing/listing_format.h"
 #include "record/notation.h"
 #include "record/text_kit.h"
 

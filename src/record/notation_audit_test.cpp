@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "record/notation.h"
+#include "record/notation_examples_test_support.h"
 #include "record/positions_test_support.h"
 #include "record/text_kit.h"
 
@@ -672,6 +673,11 @@ void expect_examples(std::initializer_list<Example> examples) {
   }
 }
 
+void expect_examples(const std::vector<test::NotationExample>& examples) {
+  for (const test::NotationExample& e : examples)
+    expect_examples({{e.side, e.pieces, e.move, e.expected, e.in_hand}});
+}
+
 TEST(NotationAudit, GoldsAndGoldLikePieces) {
   const std::vector<std::string_view> four = {"+22KI", "+31KI", "+23KI", "+33KI"};
   const std::vector<std::string_view> six = {"+33TO", "+23TO", "+13TO", "+32TO", "+12TO", "+21TO"};
@@ -729,16 +735,8 @@ TEST(NotationAudit, Knights) {
 }
 
 TEST(NotationAudit, DragonsAndHorsesStandRightOrLeftOfEachOther) {
+  expect_examples(test::kDragonAndHorsePairs);
   expect_examples({
-      // Both move back; the one straight above the square is 左, not 直.
-      {B, {"+13RY", "+22RY"}, "1324RY", "２四竜右"},
-      {B, {"+13RY", "+22RY"}, "2224RY", "２四竜左"},
-      // Both move up from one rank.
-      {B, {"+24RY", "+14RY"}, "2423RY", "２三竜左"},
-      {B, {"+24RY", "+14RY"}, "1423RY", "２三竜右"},
-      // Both on one rank and both move along it.
-      {B, {"+91RY", "+11RY"}, "9151RY", "５一竜左"},
-      {B, {"+91RY", "+11RY"}, "1151RY", "５一竜右"},
       // Both on one file: the movement tells.
       {B, {"+51RY", "+59RY"}, "5155RY", "５五竜引"},
       {B, {"+51RY", "+59RY"}, "5955RY", "５五竜上"},
@@ -751,10 +749,6 @@ TEST(NotationAudit, DragonsAndHorsesStandRightOrLeftOfEachOther) {
       {B, {"+24RY", "+14RY", "+19OU", "-11HI"}, "2423RY", "２三竜左"},
       {B, {"+59RY", "+25RY", "+35FU"}, "5955RY", "５五竜"},
       // Horses.
-      {B, {"+91UM", "+81UM"}, "9182UM", "８二馬左"},
-      {B, {"+91UM", "+81UM"}, "8182UM", "８二馬右"},
-      {B, {"+56UM", "+77UM"}, "5655UM", "５五馬右"},
-      {B, {"+56UM", "+77UM"}, "7755UM", "５五馬左"},
       {B, {"+65UM", "+45UM"}, "4555UM", "５五馬右"},
       {B, {"+11UM", "+99UM"}, "1155UM", "５五馬引"},
       // Bishops and rooks, with 成 and 不成 last.
@@ -763,8 +757,6 @@ TEST(NotationAudit, DragonsAndHorsesStandRightOrLeftOfEachOther) {
       {B, {"+83KA", "+34KA"}, "3456KA", "５六角右"},
       {B, {"+29HI", "+89HI"}, "2959HI", "５九飛右"},
       // White sees the board turned round.
-      {W, {"-97RY", "-88RY"}, "9786RY", "８六竜右"},
-      {W, {"-97RY", "-88RY"}, "8886RY", "８六竜左"},
       {W, {"-19UM", "-29UM"}, "1928UM", "２八馬左"},
   });
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/notation_examples_test_support.h"
 #include "record/positions_test_support.h"
 
 namespace sashirok::record {
@@ -15,24 +16,22 @@ using test::move_of;
 using test::position_of;
 using test::square_at;
 
-struct Case {
-  Side side;
-  std::vector<std::string_view> pieces;
-  std::string_view move;
-  std::string_view expected;
-  std::vector<std::string_view> in_hand = {};
-};
+using Case = test::NotationExample;
 
 constexpr Side B = Side::black;
 constexpr Side W = Side::white;
 
+void expect_notation(const Case& c) {
+  const Position position = position_of(c.side, c.pieces, c.in_hand);
+  const Move move = move_of(c.move);
+  ASSERT_EQ(position.check(move), MoveFault::none) << c.move;
+  EXPECT_EQ(ki2_text(ki2_move(position, move, std::nullopt)), c.expected) << c.move;
+}
 void expect_notation(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    const Position position = position_of(c.side, c.pieces, c.in_hand);
-    const Move move = move_of(c.move);
-    ASSERT_EQ(position.check(move), MoveFault::none) << c.move;
-    EXPECT_EQ(ki2_text(ki2_move(position, move, std::nullopt)), c.expected) << c.move;
-  }
+  for (const Case& c : cases) expect_notation(c);
+}
+void expect_notation(const std::vector<Case>& cases) {
+  for (const Case& c : cases) expect_notation(c);
 }
 
 TEST(Notation, PlainMovesNameDestinationAndPiece) {
@@ -147,26 +146,12 @@ TEST(Notation, RooksAndBishopsStandRightOrLeftOfEachOther) {
 }
 
 TEST(Notation, DragonsAndHorsesNeverTakeStraight) {
+  expect_notation(test::kDragonAndHorsePairs);
   expect_notation({
-      // Both move back: the one on file 1 is the right one, the one straight
-      // above the square the left one.
-      {B, {"+13RY", "+22RY"}, "1324RY", "２四竜右"},
-      {B, {"+13RY", "+22RY"}, "2224RY", "２四竜左"},
-      // Both move up from one rank: the one straight below is 左, not 直.
-      {B, {"+24RY", "+14RY"}, "2423RY", "２三竜左"},
-      {B, {"+24RY", "+14RY"}, "1423RY", "２三竜右"},
-      {B, {"+91RY", "+11RY"}, "9151RY", "５一竜左"},
-      {B, {"+91RY", "+11RY"}, "1151RY", "５一竜右"},
       {B, {"+59RY", "+25RY"}, "5955RY", "５五竜上"},
       {B, {"+59RY", "+25RY"}, "2555RY", "５五竜寄"},
-      {B, {"+91UM", "+81UM"}, "9182UM", "８二馬左"},
-      {B, {"+91UM", "+81UM"}, "8182UM", "８二馬右"},
-      {B, {"+56UM", "+77UM"}, "5655UM", "５五馬右"},
-      {B, {"+56UM", "+77UM"}, "7755UM", "５五馬左"},
       {B, {"+65UM", "+45UM"}, "6555UM", "５五馬左"},
       {B, {"+99UM", "+11UM"}, "1155UM", "５五馬引"},
-      {W, {"-97RY", "-88RY"}, "9786RY", "８六竜右"},
-      {W, {"-97RY", "-88RY"}, "8886RY", "８六竜左"},
       {W, {"-54UM", "-33UM"}, "5455UM", "５五馬右"},
   });
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "encoding/utf8.h"
 #include "platform/host_text.h"
-#include "platform/utf8.h"
 #include "record/record.h"
 
 namespace sashirok::record {

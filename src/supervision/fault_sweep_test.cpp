@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/messages.h"
 #include "conversion/conversion_run.h"
 #include "platform/memory/memory_platform.h"
+#include "run/messages.h"
 #include "supervision/supervisor.h"
 
 namespace sashirok {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_string.h"
-#include "common/messages.h"
 #include "conversion/console_entry.h"
 #include "conversion/item_reader.h"
 #include "conversion/memory_run_test_support.h"
 #include "conversion/settings.h"
+#include "run/byte_string.h"
+#include "run/messages.h"
 #include "supervision/supervisor.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "common/messages.h"
-#include "common/run_failure.h"
 #include "platform/terminated.h"
+#include "run/messages.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 

@@ -2,10 +2,10 @@
 #include <functional>
 #include <vector>
 
-#include "common/error_number.h"
-#include "common/run.h"
-#include "common/step.h"
 #include "platform/platform.h"
+#include "run/error_number.h"
+#include "run/run.h"
+#include "run/step.h"
 
 // Run supervision: the frame around the conversion run. Every way out of a
 // run ends here: the normal end, a run failure with its report, the break,

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/run_failure.h"
 #include "platform/host_text.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/terminated.h"
+#include "run/run_failure.h"
 
 namespace sashirok {
 namespace {

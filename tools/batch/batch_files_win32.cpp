@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "batch_files.h"
+#include "encoding/utf8.h"
 #include "host_win32.h"
 #include "platform/user_language.h"
-#include "platform/utf8.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::batch::files {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/posix/command_line.h"
+#include "platform/program_options.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
@@ -31,7 +31,7 @@ enum Id {
   kVersion
 };
 
-const std::vector<posix::OptionSpec> kSpecs = {
+const std::vector<platform::OptionSpec> kSpecs = {
     {"output", 'o', true, kOutput}, {"recursive", 'r', false, kRecursive},
     {"force", 'f', false, kForce},  {"jobs", 'j', true, kJobs},
     {"timeout", 0, true, kTimeout}, {"files-from", 0, true, kFilesFrom},
@@ -59,11 +59,11 @@ std::string quoted(std::string_view typed) {
 
 std::optional<Options> parse_options(const std::vector<std::string_view>& arguments,
                                      std::string& error) {
-  const std::optional<posix::CommandLine> line =
-      posix::parse_command_line(arguments, kSpecs, false, error);
+  const std::optional<platform::CommandLine> line =
+      platform::parse_command_line(arguments, kSpecs, false, error);
   if (!line) return std::nullopt;
   Options options;
-  for (const posix::GivenOption& given : line->options) {
+  for (const platform::GivenOption& given : line->options) {
     switch (given.id) {
       case kOutput:
         if (given.value.empty()) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "encoding/utf8.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
-#include "platform/utf8.h"
 
 namespace sashirok::batch {
 

@@ -1,6 +1,6 @@
 #include "record_encoding.h"
 
-#include "platform/utf8.h"
+#include "encoding/utf8.h"
 
 namespace sashirok::batch {
 

@@ -27,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/shift_jis.h"
 #include "helpers/command_line.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/terminal_text.h"
-#include "platform/shift_jis.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "env_host.h"
 #include "host_file.h"
-#include "platform/posix/command_line.h"
+#include "platform/program_options.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
@@ -41,7 +41,7 @@ constexpr int kWrongUse = 2;
 
 enum Id { kHelp, kVersion, kForce, kFile };
 
-const posix::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
+const platform::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
 
 // What `init` makes, said in the help: on Windows bin\ holds the host tool
 // itself, since a link there needs rights a user seldom has.
@@ -189,21 +189,21 @@ int check(const std::string& path) {
 
 // The options of a command, or a wrong use; the help when asked for.
 struct Parsed {
-  std::optional<posix::CommandLine> line;
+  std::optional<platform::CommandLine> line;
   std::optional<int> ended;  // the exit status when nothing is left to do
 };
 
 Parsed parse(std::string_view command, const std::vector<std::string_view>& words,
-             std::vector<posix::OptionSpec> specs, const std::string& command_help) {
+             std::vector<platform::OptionSpec> specs, const std::string& command_help) {
   specs.push_back(kHelpOption);
   std::string error;
   Parsed parsed;
-  parsed.line = posix::parse_command_line(words, specs, false, error);
+  parsed.line = platform::parse_command_line(words, specs, false, error);
   if (!parsed.line) {
     parsed.ended = wrong_use(error, command);
     return parsed;
   }
-  for (const posix::GivenOption& given : parsed.line->options) {
+  for (const platform::GivenOption& given : parsed.line->options) {
     if (given.id == kHelp) {
       write_standard_output(command_help);
       parsed.ended = kDone;
@@ -226,7 +226,7 @@ int write_command(const std::vector<std::string_view>& words) {
   if (parsed.ended) return *parsed.ended;
   bool force = false;
   std::string path = "sashirok.env";
-  for (const posix::GivenOption& given : parsed.line->options) {
+  for (const platform::GivenOption& given : parsed.line->options) {
     if (given.id == kForce) force = true;
     if (given.id == kFile) path = given.value;
   }
@@ -354,10 +354,10 @@ int init_command(const std::vector<std::string_view>& words) {
 
 int run(const std::vector<std::string_view>& arguments) {
   std::string error;
-  const std::optional<posix::CommandLine> line = posix::parse_command_line(
+  const std::optional<platform::CommandLine> line = platform::parse_command_line(
       arguments, {kHelpOption, {"version", 0, false, kVersion}}, true, error);
   if (!line) return wrong_use(error);
-  for (const posix::GivenOption& given : line->options) {
+  for (const platform::GivenOption& given : line->options) {
     if (given.id == kHelp) {
       write_standard_output(help());
       return kDone;

@@ -5,18 +5,18 @@
 #include <optional>
 #include <string_view>
 
-#include "common/messages.h"
-#include "common/run.h"
-#include "common/run_failure.h"
+#include "encoding/shift_jis.h"
 #include "env_host.h"
 #include "host_file.h"
 #include "platform/dos_names.h"
 #include "platform/host_text.h"
 #include "platform/platform.h"
 #include "platform/program_text.h"
-#include "platform/shift_jis.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
+#include "run/messages.h"
+#include "run/run.h"
+#include "run/run_failure.h"
 
 namespace sashirok::settings_tool {
 

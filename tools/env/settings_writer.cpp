@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 namespace sashirok::settings_tool {
 

@@ -7,7 +7,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "program_world.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::settings_tool {
 namespace {

@@ -1,6 +1,7 @@
 // The program itself, run as the conversion run runs it: one argument, the
 // record path as the old system composes it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/terminal_text.h"
+#include "program_world_test_support.h"
 
 namespace sashirok::fumenout {
 namespace {
@@ -30,37 +32,18 @@ struct ProgramRun {
   std::string output;  // standard output
 };
 
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-  ::close(fd);
-  return bytes;
-}
-
 // Starts the program in `directory` with `arguments`, in a UTF-8 locale, with
 // at most `file_size_limit` bytes to a file; `output` and `errors` get the
 // read ends of its standard output and error.
 pid_t start_program(const fs::path& directory, const std::vector<std::string>& arguments,
                     int& output, int& errors, rlim_t file_size_limit = RLIM_INFINITY) {
   int out_ends[2], err_ends[2];
-  if (::pipe(out_ends) != 0 || ::pipe(err_ends) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_ends[1], 1);
-    ::dup2(err_ends[1], 2);
-    for (const int fd : {out_ends[0], out_ends[1], err_ends[0], err_ends[1]}) ::close(fd);
-    const rlimit limit{file_size_limit, file_size_limit};
-    if (::chdir(directory.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(FUMENOUT_PROGRAM)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    char locale[] = "LC_ALL=C.UTF-8";
-    char* environment[] = {locale, nullptr};
-    ::execve(FUMENOUT_PROGRAM, argv.data(), environment);
-    ::_exit(127);
-  }
+  if (::pipe2(out_ends, O_CLOEXEC) != 0 || ::pipe2(err_ends, O_CLOEXEC) != 0) return -1;
+  test::Launch launch{FUMENOUT_PROGRAM, arguments, {"LC_ALL=C.UTF-8"}, directory.string()};
+  launch.output = out_ends[1];
+  launch.error = err_ends[1];
+  launch.file_size_limit = file_size_limit;
+  const pid_t child = test::start_program(launch);
   ::close(out_ends[1]);
   ::close(err_ends[1]);
   output = out_ends[0];
@@ -70,11 +53,9 @@ pid_t start_program(const fs::path& directory, const std::vector<std::string>& a
 
 ProgramRun finish_program(pid_t child, int output, int errors) {
   ProgramRun run;
-  run.errors = read_all(errors);
-  run.output = read_all(output);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.errors = test::read_to_end(errors);
+  run.output = test::read_to_end(output);
+  run.status = test::wait_for_program(child);
   return run;
 }
 

@@ -97,56 +97,81 @@ struct Match {
 
 Match failed(int error) { return {Status::failed, {}, error}; }
 
-// The entry of host directory `directory` that stands for `component`,
-// looked up for `look_for`.
-Match find_entry(const std::string& directory, std::string_view component, LookFor look_for) {
-  // An exact match wins over every other entry of the same DOS form, so it
-  // can be looked for by name before the directory is listed; its name is the
-  // form itself, so it is also a file's.
-  const Converted exact = host_form(component);
-  if (exact.error != 0) return failed(exact.error);
-  if (exact.text) {
+// Which entry of a directory a component names, apart from how the entries
+// are come by. An entry stands for `component` when its DOS form is the
+// component and `look_for` takes it; the one whose name is the component's
+// own host form wins over every other (find_entry looks for it by name
+// first); of the others, the first in byte order.
+class EntryChoice {
+ public:
+  EntryChoice(std::string_view component, LookFor look_for)
+      : component_(component), look_for_(look_for) {}
+  // Whether an entry named `name` could still be the choice.
+  bool may_take(std::string_view name) const { return !chosen_ || name < *chosen_; }
+  // Host entry `name`, whose DOS form is `form`.
+  void offer(std::string_view name, std::string_view form, bool is_dos_name) {
+    if (form == component_ && can_stand_for(look_for_, is_dos_name) && may_take(name))
+      chosen_ = std::string(name);
+  }
+  const std::optional<std::string>& chosen() const { return chosen_; }
+
+ private:
+  std::string_view component_;
+  LookFor look_for_;
+  std::optional<std::string> chosen_;
+};
+
+// The entry whose name is `host_name` (the component's own host form), by
+// name; nothing when there is none.
+std::optional<Match> exact_entry(const std::string& directory, const std::string& host_name) {
+  struct stat info;
+  if (::lstat(join(directory, host_name).c_str(), &info) == 0)
+    return Match{Status::found, host_name};
+  if (errno == ENOTDIR) return Match{};
+  if (errno != ENOENT) return failed(errno);
+  return std::nullopt;
+}
+
+// The cache's shortcuts, each the same answer as a listing would give: what a
+// listing still true answered, or, in a large directory, the first of the
+// spellings the form can have that is there (kept as a listing's answer is:
+// the tries cost as much each time). Nothing when neither can answer.
+std::optional<Match> answer_without_listing(const std::string& directory,
+                                            const struct stat& directory_info,
+                                            std::string_view component, LookFor look_for,
+                                            const Match& missing) {
+  if (const DirectoryListing* listing = name_cache().listing(directory, directory_info)) {
+    if (const std::optional<std::string>* entry = listing->answer(component, look_for)) {
+      if (*entry) return Match{Status::found, **entry};
+      return missing;
+    }
+  }
+  if (directory_info.st_size <= kSmallDirectoryBytes ||
+      ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) != 0)
+    return std::nullopt;
+  const auto spellings = spellings_of(component, kMostSpellingsTried, look_for);
+  if (!spellings) return std::nullopt;
+  std::optional<std::string> first;
+  for (const std::string& spelling : *spellings) {
     struct stat info;
-    if (::lstat(join(directory, *exact.text).c_str(), &info) == 0)
-      return {Status::found, *exact.text};
-    if (errno == ENOTDIR) return {};
+    if (::lstat(join(directory, spelling).c_str(), &info) == 0) {
+      first = spelling;
+      break;
+    }
+    if (errno == ENOTDIR) return Match{};
     if (errno != ENOENT) return failed(errno);
   }
-  const Match missing{Status::missing, exact.text.value_or(std::string())};
+  if (NameCache::may_keep(file_times(directory_info)))
+    name_cache().keep(directory, directory_info).add_answer(component, look_for, first);
+  if (first) return Match{Status::found, *first};
+  return missing;
+}
 
-  // Answered without listing the directory when it can be: from a listing
-  // still true, or, in a large directory, by trying each spelling the form
-  // can have.
-  struct stat directory_info;
-  const bool known = ::stat(directory.c_str(), &directory_info) == 0;
-  if (known) {
-    if (const DirectoryListing* listing = name_cache().listing(directory, directory_info)) {
-      if (const std::optional<std::string>* entry = listing->answer(component, look_for)) {
-        if (*entry) return {Status::found, **entry};
-        return missing;
-      }
-    }
-    if (directory_info.st_size > kSmallDirectoryBytes &&
-        ::faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) == 0) {
-      if (const auto spellings = spellings_of(component, kMostSpellingsTried, look_for)) {
-        std::optional<std::string> first;
-        for (const std::string& spelling : *spellings) {
-          struct stat info;
-          if (::lstat(join(directory, spelling).c_str(), &info) == 0) {
-            first = spelling;
-            break;
-          }
-          if (errno == ENOTDIR) return {};
-          if (errno != ENOENT) return failed(errno);
-        }
-        // Kept as a listing's answer is: the tries cost as much each time.
-        if (NameCache::may_keep(file_times(directory_info)))
-          name_cache().keep(directory, directory_info).add_answer(component, look_for, first);
-        if (first) return {Status::found, *first};
-        return missing;
-      }
-    }
-  }
+// The entry chosen from a listing of the directory, which the cache keeps
+// whole (kWholeDirectoryBytes) or as this answer alone, where
+// `directory_info` (null when unknown) allows.
+Match listed_entry(const std::string& directory, const struct stat* directory_info,
+                   std::string_view component, LookFor look_for, const Match& missing) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
@@ -154,9 +179,9 @@ Match find_entry(const std::string& directory, std::string_view component, LookF
     if (errno == EACCES) return missing;
     return failed(errno);
   }
-  const bool whole = known && directory_info.st_size <= kWholeDirectoryBytes;
+  const bool whole = directory_info != nullptr && directory_info->st_size <= kWholeDirectoryBytes;
   std::vector<ListedEntry> forms;
-  std::optional<std::string> first;
+  EntryChoice choice(component, look_for);
   int error = 0;
   for (;;) {
     // Only readdir's own errno tells an error from the end; the conversions
@@ -168,7 +193,7 @@ Match find_entry(const std::string& directory, std::string_view component, LookF
       break;
     }
     const std::string_view name = entry->d_name;
-    if (!whole && first && name >= *first) continue;
+    if (!whole && !choice.may_take(name)) continue;
     // Most entries are plain ASCII: their form is made without the converter.
     const AsciiForm ascii = ascii_dos_form(name);
     EntryForm converted;
@@ -183,22 +208,41 @@ Match find_entry(const std::string& directory, std::string_view component, LookF
     const std::string_view form =
         ascii.ascii ? ascii.form() : std::string_view(*converted.form.text);
     const bool is_dos_name = ascii.ascii ? ascii.is_dos_name : converted.is_dos_name;
-    if (form == component && can_stand_for(look_for, is_dos_name) && (!first || name < *first))
-      first = std::string(name);
+    choice.offer(name, form, is_dos_name);
     if (whole) forms.push_back({std::string(form), std::string(name), is_dos_name});
   }
   ::closedir(listing);
   if (error != 0) return failed(error);
   // Asked again before anything changed, the directory answers the same.
-  if (known && NameCache::may_keep(file_times(directory_info))) {
-    DirectoryListing& kept = name_cache().keep(directory, directory_info);
+  if (directory_info != nullptr && NameCache::may_keep(file_times(*directory_info))) {
+    DirectoryListing& kept = name_cache().keep(directory, *directory_info);
     if (whole)
       kept.take_whole(std::move(forms));
     else
-      kept.add_answer(component, look_for, first);
+      kept.add_answer(component, look_for, choice.chosen());
   }
-  if (first) return {Status::found, *first};
+  if (choice.chosen()) return {Status::found, *choice.chosen()};
   return missing;
+}
+
+// The entry of host directory `directory` that stands for `component`,
+// looked up for `look_for`, as EntryChoice has it: the exact name first, then
+// the cache's shortcuts, then a listing.
+Match find_entry(const std::string& directory, std::string_view component, LookFor look_for) {
+  // The exact name is the form itself, so it is also a file's.
+  const Converted exact = host_form(component);
+  if (exact.error != 0) return failed(exact.error);
+  if (exact.text)
+    if (std::optional<Match> found = exact_entry(directory, *exact.text)) return *found;
+  const Match missing{Status::missing, exact.text.value_or(std::string())};
+
+  struct stat directory_info;
+  const bool known = ::stat(directory.c_str(), &directory_info) == 0;
+  if (known)
+    if (std::optional<Match> answer =
+            answer_without_listing(directory, directory_info, component, look_for, missing))
+      return *answer;
+  return listed_entry(directory, known ? &directory_info : nullptr, component, look_for, missing);
 }
 
 std::string working_directory() {
@@ -234,26 +278,15 @@ HostLocation HostNames::locate(std::string_view resolved, LookFor look_for) {
       return location;
     }
   }
-  const std::vector<std::string_view> parts = platform::split_components(rest);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    // Not a component any resolved name has; "." and ".." would not stay
-    // the entries they name.
-    if (parts[i].empty() || parts[i][0] == '.') {
-      location.path.clear();
-      return location;
-    }
-    const bool last = i + 1 == parts.size();
-    // Directories on the way are found by their form alone.
-    Match match = find_entry(location.path, parts[i], last ? look_for : LookFor::entry);
-    if (match.status == Status::missing && !last) match.status = Status::no_path;
-    location.status = match.status;
-    location.error = match.error;
-    if (match.status == Status::no_path || match.status == Status::failed) {
-      location.path.clear();
-      return location;
-    }
-    location.path = match.name.empty() ? std::string() : join(location.path, match.name);
-  }
+  platform::walk_components(
+      rest, location,
+      [look_for](const std::string& directory, std::string_view component, bool last) {
+        // Directories on the way are found by their form alone.
+        const Match match = find_entry(directory, component, last ? look_for : LookFor::entry);
+        return HostLocation{match.status,
+                            match.name.empty() ? std::string() : join(directory, match.name),
+                            match.error};
+      });
   return location;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/host_errors.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/name_cache.h"
 #include "platform/posix/terminal_mode.h"
@@ -82,14 +83,7 @@ FileResult PosixFileServices::fail(int error, Call call) {
   constexpr auto critical = Kind::critical;
   constexpr auto code = [](auto value) { return static_cast<std::uint8_t>(value); };
 
-  struct Row {
-    int error;
-    unsigned calls;
-    Kind kind;  // done: a write the disk took only in part, not a refusal
-    std::uint8_t code;
-    Error extended;
-  };
-  static const Row kRows[] = {
+  static const platform::HostErrorRow<int> kRows[] = {
       // A missing directory on the way is found out by the lookup, which
       // answers path not found before any call is made.
       {ENOENT, kAny, refused, code(Error::file_not_found), Error::file_not_found},
@@ -124,17 +118,7 @@ FileResult PosixFileServices::fail(int error, Call call) {
   };
   // Anything else the host may say is a refusal the user can act on like
   // one of access: the run fails with a file access error.
-  Row found{error, kAny, refused, code(Error::access_denied), Error::access_denied};
-  const unsigned bit = 1u << static_cast<unsigned>(call);
-  for (const Row& row : kRows) {
-    if (row.error == error && (row.calls & bit) != 0) {
-      found = row;
-      break;
-    }
-  }
-  if (found.kind == Kind::done) return FileResult::ok();
-  extended_ = found.extended;
-  return {found.kind, found.code};
+  return platform::result_of_host_error(kRows, error, static_cast<unsigned>(call), extended_);
 }
 
 FileResult PosixFileServices::refuse_location(const HostLocation& location, Call call) {

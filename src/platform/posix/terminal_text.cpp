@@ -6,15 +6,41 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 
 namespace sashirok::posix {
 
 namespace {
+
+// All of `in` through `cd`, as convert_codeset has it.
+std::optional<std::string> convert_all(iconv_t cd, std::string_view in, OnUnconverted on_bad) {
+  std::string out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in.data());
+  std::size_t left = in.size();
+  char buffer[256];
+  while (left > 0) {
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t result = iconv(cd, &src, &left, &dst, &room);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      const std::optional<Unconverted> instead = on_bad({src, left});
+      if (!instead) return std::nullopt;
+      out += instead->replacement;
+      const std::size_t length = std::min(left, std::max<std::size_t>(1, instead->length));
+      src += length;
+      left -= length;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
 
 // One conversion descriptor per direction, opened on first use and kept for
 // the process: iconv_open is slow next to the conversions themselves.
@@ -34,30 +60,9 @@ class Converter {
   }
   int error() const { return loaded() ? 0 : error_; }
 
-  // Converts all of `in`. At a byte that does not convert, `on_bad` decides:
-  // it returns the text to put in its place, or nothing to give up.
-  template <typename OnBad>
-  std::optional<std::string> convert(std::string_view in, OnBad on_bad) {
-    std::string out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    char buffer[256];
-    while (left > 0) {
-      char* dst = buffer;
-      std::size_t room = sizeof buffer;
-      const std::size_t result = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        std::optional<std::string> replacement = on_bad();
-        if (!replacement) return std::nullopt;
-        out += *replacement;
-        ++src;
-        --left;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    return out;
+  // Converts all of `in`, as convert_codeset does.
+  std::optional<std::string> convert(std::string_view in, OnUnconverted on_bad) {
+    return convert_all(cd_, in, on_bad);
   }
 
  private:
@@ -110,14 +115,25 @@ std::string sjis_to_utf8(std::string_view sjis) {
   if (is_ascii(sjis)) return std::string(sjis);
   Converter& converter = sjis_to_utf8_converter();
   if (!converter.valid()) return std::string(sjis);
-  return *converter.convert(sjis, [] { return std::optional<std::string>("\xEF\xBF\xBD"); });
+  return *converter.convert(sjis, [](std::string_view) {
+    return std::optional<Unconverted>({"\xEF\xBF\xBD", 1});
+  });
 }
 
 std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
   if (is_ascii(utf8)) return std::string(utf8);
   Converter& converter = utf8_to_sjis_converter();
   if (!converter.valid()) return std::nullopt;
-  return converter.convert(utf8, [] { return std::optional<std::string>(); });
+  return converter.convert(utf8, give_up);
+}
+
+std::optional<std::string> convert_codeset(const char* to, const char* from, std::string_view text,
+                                           OnUnconverted on_bad) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::optional<std::string> converted = convert_all(cd, text, on_bad);
+  iconv_close(cd);
+  return converted;
 }
 
 TerminalCodeset codeset_named(std::string_view codeset) {
@@ -175,8 +191,7 @@ std::optional<std::string> from_terminal(std::string_view text) {
   }
   Converter to_utf8("UTF-8", codeset.name.c_str());
   if (!to_utf8.valid()) return std::nullopt;
-  const std::optional<std::string> utf8 =
-      to_utf8.convert(text, [] { return std::optional<std::string>(); });
+  const std::optional<std::string> utf8 = to_utf8.convert(text, give_up);
   return utf8 ? utf8_to_sjis(*utf8) : std::nullopt;
 }
 

@@ -26,6 +26,23 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8);
 // and utf8_to_sjis gives nothing, as for a text with no form.
 int text_converter_error();
 
+// What stands for a character that does not convert, and how many bytes of
+// the text it takes (at least one).
+struct Unconverted {
+  std::string_view replacement;
+  std::size_t length = 1;
+};
+// At a character that does not convert, given the text from there on: what
+// stands in its place, or nothing to give the whole conversion up.
+using OnUnconverted = std::optional<Unconverted> (*)(std::string_view rest);
+inline std::optional<Unconverted> give_up(std::string_view) { return std::nullopt; }
+
+// All of `text` from codeset `from` to `to` by iconv, `on_bad` deciding at
+// each character that does not convert. Nothing when iconv has no such
+// conversion or `on_bad` gave up.
+std::optional<std::string> convert_codeset(const char* to, const char* from, std::string_view text,
+                                           OnUnconverted on_bad);
+
 // A terminal's character set.
 struct TerminalCodeset {
   enum class Kind { utf8, shift_jis, other };

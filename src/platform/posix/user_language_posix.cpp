@@ -1,6 +1,5 @@
 // The user's language by gettext, the C library's own catalogue lookup; the
-// user's character set by iconv.
-#include <iconv.h>
+// user's character set by the host's one converter (terminal_text.h).
 #include <langinfo.h>
 #include <libintl.h>
 #include <locale.h>
@@ -13,10 +12,10 @@
 #include <cstring>
 #include <optional>
 
+#include "encoding/utf8.h"
 #include "platform/posix/executable_path.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/user_language.h"
-#include "platform/utf8.h"
 
 namespace sashirok::platform {
 
@@ -38,33 +37,13 @@ bool is_ascii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// All of `in` from `from` to `to`; where a character does not convert, '?'
-// and on past it (`step` tells how far: the whole character). Nothing when
-// the host has no such conversion.
-template <typename Step>
-std::optional<std::string> converted(const char* to, const char* from, std::string_view in,
-                                     Step step) {
-  const iconv_t converter = ::iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  char* source = const_cast<char*>(in.data());
-  std::size_t left = in.size();
-  char buffer[512];
-  while (left > 0) {
-    char* target = buffer;
-    std::size_t room = sizeof buffer;
-    const std::size_t result = ::iconv(converter, &source, &left, &target, &room);
-    out.append(buffer, static_cast<std::size_t>(target - buffer));
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += '?';
-      const std::size_t length = std::min(left, std::max<std::size_t>(1, step({source, left})));
-      source += length;
-      left -= length;
-      ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  ::iconv_close(converter);
-  return out;
+// Where a character does not convert: '?', and on past it, a byte at a time
+// or a whole UTF-8 character.
+std::optional<posix::Unconverted> question_mark_for_byte(std::string_view) {
+  return posix::Unconverted{"?", 1};
+}
+std::optional<posix::Unconverted> question_mark_for_character(std::string_view rest) {
+  return posix::Unconverted{"?", utf8::length_at(rest)};
 }
 
 // The name iconv knows the user's character set by; nothing for UTF-8.
@@ -92,7 +71,7 @@ std::string from_library(const char* text) {
   const char* codeset = ::nl_langinfo(CODESET);
   if (text == nullptr) return std::string();
   if (is_ascii(text) || is_utf8_or_ascii(codeset)) return text;
-  return converted("UTF-8", codeset, text, [](std::string_view) { return 1; })
+  return posix::convert_codeset("UTF-8", codeset, text, question_mark_for_byte)
       .value_or(std::string(text));
 }
 
@@ -126,26 +105,15 @@ std::string signal_text(int signal) { return from_library(::strsignal(signal)); 
 std::string in_user_codeset(std::string_view utf8) {
   const std::optional<std::string>& codeset = user_codeset();
   if (!codeset || is_ascii(utf8)) return std::string(utf8);
-  return converted(codeset->c_str(), "UTF-8", utf8,
-                   [](std::string_view rest) { return utf8::length_at(rest); })
+  return posix::convert_codeset(codeset->c_str(), "UTF-8", utf8, question_mark_for_character)
       .value_or(std::string(utf8));
 }
 
 std::string from_user_codeset(std::string_view typed) {
   const std::optional<std::string>& codeset = user_codeset();
   if (!codeset || utf8::is_well_formed(typed)) return std::string(typed);
-  const iconv_t converter = ::iconv_open("UTF-8", codeset->c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(typed);
-  std::string out(typed.size() * 4, '\0');
-  char* source = const_cast<char*>(typed.data());
-  std::size_t left = typed.size();
-  char* target = out.data();
-  std::size_t room = out.size();
-  const std::size_t result = ::iconv(converter, &source, &left, &target, &room);
-  ::iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1)) return std::string(typed);
-  out.resize(out.size() - room);
-  return out;
+  return posix::convert_codeset("UTF-8", codeset->c_str(), typed, posix::give_up)
+      .value_or(std::string(typed));
 }
 
 void write_standard_output(std::string_view utf8) {

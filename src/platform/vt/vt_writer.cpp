@@ -35,8 +35,8 @@
 #include <string_view>
 #include <utility>
 
+#include "encoding/utf8.h"
 #include "platform/host_text.h"
-#include "platform/utf8.h"
 
 namespace sashirok::vt {
 

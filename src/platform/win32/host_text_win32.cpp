@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "encoding/shift_jis.h"
 #include "platform/host_text.h"
-#include "platform/shift_jis.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok {

@@ -6,9 +6,10 @@
 #include <array>
 #include <optional>
 
+#include "encoding/shift_jis.h"
 #include "platform/device_names.h"
 #include "platform/dos_names.h"
-#include "platform/shift_jis.h"
+#include "platform/host_errors.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::win32 {
@@ -141,27 +142,15 @@ HostLocation locate(std::string_view resolved) {
     location.status = Status::found;
     return location;
   }
-  const std::vector<std::string_view> parts = platform::split_components(rest);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].empty() || parts[i][0] == '.') {
-      location = {};
-      return location;
-    }
-    if (platform::is_device_name_sjis(parts[i])) {
-      location = {Status::device, {}, 0};
-      return location;
-    }
-    Match match = find_entry(location.path, parts[i]);
-    const bool last = i + 1 == parts.size();
-    if (match.status == Status::missing && !last) match.status = Status::no_path;
-    location.status = match.status;
-    location.error = match.error;
-    if (match.status == Status::no_path || match.status == Status::failed) {
-      location.path.clear();
-      return location;
-    }
-    location.path = match.name.empty() ? std::wstring() : join(location.path, match.name);
-  }
+  platform::walk_components(
+      rest, location, [](const std::wstring& directory, std::string_view component, bool) {
+        // A device name is a device in every directory: the walk stops there.
+        if (platform::is_device_name_sjis(component)) return HostLocation{Status::device, {}, 0};
+        const Match match = find_entry(directory, component);
+        return HostLocation{match.status,
+                            match.name.empty() ? std::wstring() : join(directory, match.name),
+                            match.error};
+      });
   return location;
 }
 
@@ -226,14 +215,7 @@ FileResult Win32FileServices::fail(unsigned long error, Call call) {
   // The old system numbers drive errors as extended errors from 13h on.
   constexpr auto drive = [](Critical c) { return static_cast<Error>(0x13 + static_cast<int>(c)); };
 
-  struct Row {
-    DWORD error;
-    unsigned calls;
-    Kind kind;  // done: a write the disk took only in part, not a refusal
-    std::uint8_t code;
-    Error extended;
-  };
-  static const Row kRows[] = {
+  static const platform::HostErrorRow<DWORD> kRows[] = {
       {ERROR_FILE_NOT_FOUND, kAny, refused, code(Error::file_not_found), Error::file_not_found},
       {ERROR_PATH_NOT_FOUND, kAny, refused, code(Error::path_not_found), Error::path_not_found},
       {ERROR_INVALID_DRIVE, kAny, refused, code(Error::path_not_found), Error::path_not_found},
@@ -279,17 +261,8 @@ FileResult Win32FileServices::fail(unsigned long error, Call call) {
       {ERROR_DEV_NOT_EXIST, kAny, critical, code(Critical::not_ready), Error::not_ready},
   };
   // Anything else is a refusal the user can act on like one of access.
-  Row found{error, kAny, refused, code(Error::access_denied), Error::access_denied};
-  const unsigned bit = 1u << static_cast<unsigned>(call);
-  for (const Row& row : kRows) {
-    if (row.error == error && (row.calls & bit) != 0) {
-      found = row;
-      break;
-    }
-  }
-  if (found.kind == Kind::done) return FileResult::ok();
-  extended_ = found.extended;
-  return {found.kind, found.code};
+  return platform::result_of_host_error(kRows, static_cast<DWORD>(error),
+                                        static_cast<unsigned>(call), extended_);
 }
 
 FileResult Win32FileServices::refuse_location(const HostLocation& location, Call call) {

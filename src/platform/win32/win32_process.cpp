@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/shift_jis.h"
+#include "encoding/shift_jis.h"
 #include "platform/terminated.h"
 #include "platform/win32/console_events.h"
 #include "platform/win32/wide_text.h"
