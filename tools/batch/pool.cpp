@@ -45,9 +45,8 @@ constexpr std::size_t kHeldByAWorker = 2;
 constexpr std::size_t kHeldAtMost = 16;
 constexpr std::size_t kJobBytesAtMost = 8192;
 // While every worker holds this many, results gather for a while before the
-// dispatcher looks.
+// dispatcher looks (let_results_gather).
 constexpr std::size_t kHeldToGather = 4;
-constexpr auto kGathering = std::chrono::microseconds(500);
 // A worker takes about as long to start as this many records take to
 // convert: another one starts only when records enough for it are ahead.
 constexpr std::size_t kRecordsForANewWorker = 8;
@@ -109,7 +108,7 @@ class Pool {
       hand_out(exhausted);
       if (signals_->came() != 0) stop();
       if (held_ == 0 && waiting_.empty() && exhausted) break;
-      if (every_worker_holds(kHeldToGather)) std::this_thread::sleep_for(kGathering);
+      if (every_worker_holds(kHeldToGather)) let_results_gather();
       for (const std::size_t slot : workers_.wait(wait_ms())) take_results(slot);
       end_late_conversions();
     }

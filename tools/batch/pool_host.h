@@ -99,6 +99,12 @@ class EndSignals {
   [[noreturn]] void end_by(int signal) const;
 };
 
+// A short pause of the dispatcher while every worker has records enough in
+// hand, so that it takes their results several at a time: half a
+// millisecond on POSIX; nothing on Windows, whose sleeps last a timer tick
+// (up to 15.6 ms), longer than the records a worker holds.
+void let_results_gather();
+
 // The whole of standard input, up to `limit` bytes: 0, EFBIG past it, or
 // the errno of a read that failed.
 int read_standard_input(std::size_t limit, std::string& bytes);

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -330,6 +331,11 @@ void EndSignals::end_by(int signal) const {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
   std::_Exit(128 + signal);
+}
+
+void let_results_gather() {
+  const timespec pause{0, 500'000};
+  ::nanosleep(&pause, nullptr);
 }
 
 int read_standard_input(std::size_t limit, std::string& bytes) {

@@ -390,6 +390,8 @@ void EndSignals::end_by(int signal) const {
   ExitProcess(static_cast<UINT>(128 + signal));
 }
 
+void let_results_gather() {}
+
 int read_standard_input(std::size_t limit, std::string& bytes) {
   bytes.clear();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
