@@ -3,7 +3,8 @@
 # records with long Japanese names (and blanks) converts to the bytes the
 # Linux build makes, a broken record fails with its file and line while the
 # others convert, an existing KI2 record is skipped and with -f replaced,
-# -o, --stdout, names Windows takes for devices skipped unread, a worker's
+# -o, two records for one KI2 record whatever the case, --stdout, names
+# Windows takes for devices skipped unread, a worker's
 # crash and a --timeout, --separate-programs refused, and CTRL+C ending a
 # batch in order. Usage: batch_test.sh PACKAGE-ROOT [LINUX-SASHIROK-BATCH];
 # without a Linux batch the bytes are compared with --stdout's alone.
@@ -74,6 +75,16 @@ for name in "$long1" "$long2"; do
   cmp -s "$work/out dir/新しい/$name.ki2" "$expected/$name.ki2" || fail "-o: $name.ki2"
 done
 [ -e "$work/out dir/新しい/broken.ki2" ] && fail "-o: a KI2 record of the broken one"
+
+# Two records whose KI2 records differ only in case name one file on
+# Windows: the second is refused, also with -f, and the first's stays.
+mkdir "$work/case"
+cp "$work/example/records/game1.kif" "$work/case/Game.kif"
+cp "$work/example/records/game2.csa" "$work/case/game.csa"
+batch -f case
+[ "$status" = 1 ] || fail "case: exit status $status"
+said | grep -qF 'would be that of' || fail "case: no clash told: $(said)"
+cmp -s "$work/case/Game.ki2" "$expected/$long1.ki2" || fail "case: Game.ki2 is not Game.kif's"
 
 # --stdout: the KI2 record's bytes alone (no CR put before its LF).
 batch --stdout "棋譜 集\\$long1.kif"

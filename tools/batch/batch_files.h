@@ -44,6 +44,12 @@ bool is_separator(char c);
 std::filesystem::path fs_path(const std::string& path);
 std::string path_text(const std::filesystem::path& path);
 
+// `path` as the host's file system compares names, so that two paths that
+// name one file give one text: as it is on POSIX; on Windows, whose names
+// are the same whatever their case, in upper case as the file system folds
+// it.
+std::string name_key(std::string path);
+
 // The whole of the file `path` ("-": standard input): 0, or an errno.
 int read_whole(const std::string& path, std::string& bytes);
 

@@ -65,6 +65,8 @@ std::filesystem::path fs_path(const std::string& path) { return std::filesystem:
 
 std::string path_text(const std::filesystem::path& path) { return path.string(); }
 
+std::string name_key(std::string path) { return path; }
+
 int read_whole(const std::string& path, std::string& bytes) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -137,6 +137,17 @@ std::string path_text(const std::filesystem::path& path) {
   return sashirok::win32::utf8_of_wide(path.native());
 }
 
+std::string name_key(std::string path) {
+  const std::wstring name = win32_host::wide(path);
+  if (name.empty()) return path;
+  std::wstring folded(name.size(), L'\0');
+  const int size = static_cast<int>(name.size());
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), size, folded.data(), size,
+                    nullptr, nullptr, 0) != size)
+    return path;
+  return sashirok::win32::utf8_of_wide(folded);
+}
+
 int read_whole(const std::string& path, std::string& bytes) {
   if (path == "-") return read_handle(GetStdHandle(STD_INPUT_HANDLE), bytes);
   if (win32_host::names_device(path)) return ENODEV;

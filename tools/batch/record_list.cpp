@@ -88,7 +88,7 @@ std::uint64_t key_of(const fs::path& output, const std::optional<fs::path>& cwd)
   std::error_code error;
   const fs::path absolute =
       output.is_absolute() || !cwd ? fs::absolute(output, error) : *cwd / output;
-  return hash_of(files::path_text(absolute.lexically_normal()));
+  return hash_of(files::name_key(files::path_text(absolute.lexically_normal())));
 }
 
 std::uint64_t file_of(const std::string& path) {
