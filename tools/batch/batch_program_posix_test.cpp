@@ -431,6 +431,12 @@ TEST_P(BatchProgram, AnInterruptLeavesNothingBehind) {
     const Outcome outcome = wait(child);
     EXPECT_EQ(outcome.status, -signal) << outcome.standard_error;
     EXPECT_LT(converted(), kRecords);
+    // Every KI2 record left is told of: a worker that was placing one as
+    // the signal came tells of it before it ends.
+    EXPECT_NE(outcome.standard_error.find("sashirok-batch: " + std::to_string(converted()) +
+                                          " converted,"),
+              std::string::npos)
+        << outcome.standard_error;
     EXPECT_EQ(files_under(tmpdir()), std::vector<std::string>{});
     for (const auto& entry : fs::directory_iterator(root_ / "games")) {
       const std::string name = entry.path().filename().string();

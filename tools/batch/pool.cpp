@@ -399,6 +399,23 @@ class Pool {
     s = Slot{};
   }
 
+  // The results an ending worker still gave; whatever else it says is of no
+  // more use.
+  void take_last_results(std::size_t slot) {
+    std::string& output = workers_.output(slot);
+    Slot& s = slots_[slot];
+    std::size_t at = 0;
+    std::string_view message;
+    while (protocol::take_message(output, at, message) == protocol::Taken::message) {
+      std::optional<protocol::FromWorker> said_to_us = protocol::from_worker(message);
+      protocol::Result* result = said_to_us ? std::get_if<protocol::Result>(&*said_to_us) : nullptr;
+      if (result == nullptr || s.tasks.empty()) continue;
+      finished(s.tasks.front(), std::move(*result));
+      s.tasks.pop_front();
+    }
+    output.erase(0, at);
+  }
+
   // Ends each worker whose record ran past the time limit, at once: nothing
   // of its conversion is worth keeping, and a conversion that hangs may take
   // no other signal. Its output then closes, and ended() tells of it.
@@ -414,15 +431,19 @@ class Pool {
   }
 
   // Stops the workers, waits for them and ends by the signal that came. A
-  // worker that is putting a KI2 record into place finishes that first.
+  // worker that is putting a KI2 record into place finishes that first and
+  // tells of it, and the record counts as converted.
   [[noreturn]] void stop() {
     workers_.terminate_all();
     const auto deadline = Clock::now() + kStopGrace;
     bool killed = false;
     while (workers_.running() > 0) {
+      for (const std::size_t slot : workers_.wait(5)) take_last_results(slot);
       for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
         WorkerEnd end;
-        if (slots_[slot].live && workers_.reap_if_ended(slot, end)) slots_[slot] = Slot{};
+        if (slots_[slot].live && (killed || workers_.output_closed(slot)) &&
+            workers_.reap_if_ended(slot, end))
+          slots_[slot] = Slot{};
       }
       if (workers_.running() == 0) break;
       if (!killed && Clock::now() >= deadline) {
@@ -430,7 +451,6 @@ class Pool {
           if (slots_[slot].live) workers_.kill(slot);
         killed = true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const int signal = signals_->came();
     ledger_.stopped_by(signal);

@@ -45,7 +45,7 @@ std::optional<std::string> from_environment(const char* name) {
 
 }  // namespace
 
-Result convert_job(protocol::Job job, const WorkerSettings& settings) {
+Result convert_job(protocol::Job job, const WorkerSettings& settings, const Tell& tell) {
   if (!job.output.empty() && !settings.force && path_exists(job.output)) {
     Result result;
     result.outcome = Outcome::exists;
@@ -91,15 +91,12 @@ Result convert_job(protocol::Job job, const WorkerSettings& settings) {
     return result;
   }
   std::string error;
-  Placement placement;
-  {
-    // A worker told to end while it puts the KI2 record into place ends
-    // after it, so that no temporary file stays.
-    const EndSignalsDeferred deferred;
-    placement = place_ki2_bytes(*conversion.ki2, job.output, settings.force,
-                                static_cast<mode_t>(settings.mode), error);
-  }
-  switch (placement) {
+  // A worker told to end while it puts the KI2 record into place ends
+  // after it, and after telling of it, so that no temporary file stays and
+  // the batch counts every record placed.
+  const EndSignalsDeferred deferred;
+  switch (place_ki2_bytes(*conversion.ki2, job.output, settings.force,
+                          static_cast<mode_t>(settings.mode), error)) {
     case Placement::placed:
       result.outcome = Outcome::converted;
       break;
@@ -112,6 +109,7 @@ Result convert_job(protocol::Job job, const WorkerSettings& settings) {
       result.reasons.push_back(fill(text("cannot write the KI2 record: %s"), {error}));
       break;
   }
+  if (tell) tell(result);
   return result;
 }
 
@@ -143,17 +141,24 @@ int run_worker() {
       return kUsageError;
     }
     buffer.erase(0, at);
-    std::string answer;
+    // Nobody to read an answer: the batch has gone.
+    bool told = false;
+    bool heard = true;
+    const auto answer = [&](const protocol::FromWorker& message) {
+      told = true;
+      heard = write_standard_output_whole(protocol::framed(message));
+    };
     if (const protocol::Hello* hello = std::get_if<protocol::Hello>(&*said_to_us)) {
       settings.force = hello->force;
       greeted = true;
-      answer = protocol::framed(protocol::FromWorker(protocol::Ready{}));
+      answer(protocol::Ready{});
     } else {
-      answer = protocol::framed(protocol::FromWorker(
-          convert_job(std::move(std::get<protocol::Job>(*said_to_us)), settings)));
+      const protocol::Result result =
+          convert_job(std::move(std::get<protocol::Job>(*said_to_us)), settings,
+                      [&](const protocol::Result& placed) { answer(placed); });
+      if (!told) answer(result);
     }
-    // Nobody to read it: the batch has gone.
-    if (!write_standard_output_whole(answer)) return kSomeFailed;
+    if (!heard) return kSomeFailed;
   }
 }
 

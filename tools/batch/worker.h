@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,13 @@ struct WorkerSettings {
 // its bytes, converted in this process, judged, and its KI2 record put into
 // place (a temporary file in the destination's directory, then a link, or a
 // rename with -f) or given back. A KI2 record that is there already, without
-// -f, is left as it is (exists), also when it appears meanwhile.
-protocol::Result convert_job(protocol::Job job, const WorkerSettings& settings);
+// -f, is left as it is (exists), also when it appears meanwhile. Where a KI2
+// record is put into place, `tell` (when given) is handed the result before
+// the end signals held back meanwhile are let in, so that a worker told to
+// end has told of every record it placed.
+using Tell = std::function<void(const protocol::Result&)>;
+protocol::Result convert_job(protocol::Job job, const WorkerSettings& settings,
+                             const Tell& tell = {});
 
 // The worker's whole life: it refuses to run unless its standard input and
 // output are pipes and the batch's hello comes first; it ends when its
