@@ -79,13 +79,13 @@ Listing make_listing(const Record& record) {
   int number = 0;
   for (const Move& move : record.moves) {
     Ki2Move notation = ki2_move(position, move, previous);
-    std::string text = to_shift_jis(ki2_text(notation));
+    std::string text = ki2_shift_jis(notation);
     const std::string_view marker = position.to_move() == Side::black ? kBlackMarker : kWhiteMarker;
     ++number;
     if (text.size() > kMoveTextMax && notation.action == Action::no_promote) {
       const std::string full = ki2_text(notation);
       notation.action = Action::none;
-      text = to_shift_jis(ki2_text(notation));
+      text = ki2_shift_jis(notation);
       listing.warnings.push_back(std::to_string(number) + "手目の " + full +
                                  " は12バイトを超えるので、「不成」を省いて " + ki2_text(notation) +
                                  " と書きました");

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "record/text_kit.h"
+
 namespace sashirok::record {
 
 namespace {
@@ -15,6 +17,37 @@ constexpr std::array<std::string_view, 9> kRanks = {"一", "二", "三", "四", 
 constexpr std::array<std::string_view, kPieceKinds> kPieces = {
     "歩", "香", "桂", "銀", "金", "角", "飛", "玉", "と", "成香", "成桂", "成銀", "馬", "竜"};
 constexpr std::string_view kSame = "同　";
+constexpr std::array<std::string_view, 4> kPlaces = {"", "右", "左", "直"};
+constexpr std::array<std::string_view, 4> kMotions = {"", "上", "寄", "引"};
+constexpr std::array<std::string_view, 4> kActions = {"", "成", "不成", "打"};
+
+// Each of those texts in Shift-JIS, converted once.
+struct ShiftJisTexts {
+  std::array<std::string, 81> squares;  // file 1 rank 1, file 1 rank 2, ...
+  std::array<std::string, kPieceKinds> pieces;
+  std::string same;
+  std::array<std::string, 4> places;
+  std::array<std::string, 4> motions;
+  std::array<std::string, 4> actions;
+};
+
+const ShiftJisTexts& shift_jis_texts() {
+  static const ShiftJisTexts texts = [] {
+    ShiftJisTexts made;
+    for (int file = 1; file <= 9; ++file)
+      for (int rank = 1; rank <= 9; ++rank)
+        made.squares[(file - 1) * 9 + rank - 1] = to_shift_jis(square_text({file, rank}));
+    for (std::size_t i = 0; i < kPieces.size(); ++i) made.pieces[i] = to_shift_jis(kPieces[i]);
+    made.same = to_shift_jis(kSame);
+    for (std::size_t i = 0; i < 4; ++i) {
+      made.places[i] = to_shift_jis(kPlaces[i]);
+      made.motions[i] = to_shift_jis(kMotions[i]);
+      made.actions[i] = to_shift_jis(kActions[i]);
+    }
+    return made;
+  }();
+  return texts;
+}
 
 // The squares of the pieces that can reach one square: at most every square
 // of the board, kept without the heap.
@@ -93,7 +126,7 @@ Place outermost(Side side, Square from, const SquareList& pieces) {
 void tell_apart(const Position& before, const Move& move, Ki2Move& out) {
   const Side side = before.to_move();
   const Square from = *move.from;
-    const SquareList pieces = reaching(before, side, move.piece, move.to);
+  const SquareList pieces = reaching(before, side, move.piece, move.to);
   if (pieces.size() < 2) return;
 
   const Motion motion = motion_of(side, from, move.to);
@@ -149,12 +182,20 @@ Ki2Move ki2_move(const Position& before, const Move& move, std::optional<Square>
 std::string ki2_text(const Ki2Move& move) {
   std::string text = move.same_square ? std::string(kSame) : square_text(move.to);
   text += piece_text(move.piece);
-  constexpr std::array<std::string_view, 4> places = {"", "右", "左", "直"};
-  constexpr std::array<std::string_view, 4> motions = {"", "上", "寄", "引"};
-  constexpr std::array<std::string_view, 4> actions = {"", "成", "不成", "打"};
-  text += places[static_cast<int>(move.place)];
-  text += motions[static_cast<int>(move.motion)];
-  text += actions[static_cast<int>(move.action)];
+  text += kPlaces[static_cast<int>(move.place)];
+  text += kMotions[static_cast<int>(move.motion)];
+  text += kActions[static_cast<int>(move.action)];
+  return text;
+}
+
+std::string ki2_shift_jis(const Ki2Move& move) {
+  const ShiftJisTexts& texts = shift_jis_texts();
+  std::string text =
+      move.same_square ? texts.same : texts.squares[(move.to.file - 1) * 9 + move.to.rank - 1];
+  text += texts.pieces[static_cast<int>(move.piece)];
+  text += texts.places[static_cast<int>(move.place)];
+  text += texts.motions[static_cast<int>(move.motion)];
+  text += texts.actions[static_cast<int>(move.action)];
   return text;
 }
 

@@ -43,6 +43,9 @@ Ki2Move ki2_move(const Position& before, const Move& move, std::optional<Square>
 
 // The notation's text: "５二銀右上成", "同　成銀", "５五角打".
 std::string ki2_text(const Ki2Move& move);
+// The same text in Shift-JIS, as to_shift_jis gives it, from texts
+// converted once: a listing has one per move.
+std::string ki2_shift_jis(const Ki2Move& move);
 
 // "７六" for file 7, rank 6.
 std::string square_text(Square square);

@@ -8,6 +8,7 @@
 
 #include "record/notation_examples_test_support.h"
 #include "record/positions_test_support.h"
+#include "record/text_kit.h"
 
 namespace sashirok::record {
 namespace {
@@ -271,6 +272,27 @@ TEST(Notation, PartsForTheListing) {
   const Ki2Move move = ki2_move(position, move_of("4352GI"), std::nullopt);
   EXPECT_EQ(move,
             (Ki2Move{false, {5, 2}, Piece::silver, Place::right, Motion::up, Action::no_promote}));
+}
+
+// The listing takes each move's text in Shift-JIS from texts converted
+// once: every text the notation can give, whole, is what the converter
+// makes of it.
+TEST(Notation, ShiftJisTextIsTheConvertedText) {
+  for (const bool same : {false, true})
+    for (int file = 1; file <= 9; ++file)
+      for (int rank = 1; rank <= 9; ++rank)
+        for (int piece = 0; piece < kPieceKinds; ++piece)
+          for (int place = 0; place < 4; ++place)
+            for (int motion = 0; motion < 4; ++motion)
+              for (int action = 0; action < 4; ++action) {
+                const Ki2Move move{same,
+                                   {file, rank},
+                                   static_cast<Piece>(piece),
+                                   static_cast<Place>(place),
+                                   static_cast<Motion>(motion),
+                                   static_cast<Action>(action)};
+                ASSERT_EQ(ki2_shift_jis(move), to_shift_jis(ki2_text(move))) << ki2_text(move);
+              }
 }
 
 }  // namespace
