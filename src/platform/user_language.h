@@ -45,6 +45,9 @@ std::string from_user_codeset(std::string_view typed);
 inline constexpr int kWriteFailure = 2;
 void write_standard_output(std::string_view utf8);
 int close_standard_output(std::string_view program, int status);
+// For each host's write_standard_output: a write to standard output that
+// was lost, with its errno; close_standard_output tells of the first.
+void note_lost_output(int error);
 
 // A message on standard error, UTF-8, in the user's character set; a reader
 // of standard error that went away is no reason to stop.

@@ -75,8 +75,6 @@ std::string from_library(const char* text) {
       .value_or(std::string(text));
 }
 
-std::optional<int> write_error;  // errno of the first write to standard output lost
-
 }  // namespace
 
 void use_user_language() {
@@ -118,28 +116,7 @@ std::string from_user_codeset(std::string_view typed) {
 
 void write_standard_output(std::string_view utf8) {
   const std::string bytes = in_user_codeset(utf8);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && !write_error)
-    write_error = errno;
-}
-
-int close_standard_output(std::string_view program, int status) {
-  // As a shell's `>&-` leaves it: a program that wrote nothing to a closed
-  // standard output has lost nothing.
-  bool lost = std::ferror(stdout) != 0;
-  int error = write_error.value_or(0);
-  if (std::fflush(stdout) != 0) {
-    lost = true;
-    if (error == 0) error = errno;
-  }
-  if (std::fclose(stdout) != 0 && errno != EBADF) {
-    lost = true;
-    if (error == 0) error = errno;
-  }
-  if (!lost) return status;
-  std::string message = std::string(program) + ": " + text("write error");
-  if (error != 0) message += ": " + error_text(error);
-  write_standard_error(message + "\n");
-  return kWriteFailure;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_lost_output(errno);
 }
 
 void write_standard_error(std::string_view utf8) {

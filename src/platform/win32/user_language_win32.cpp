@@ -20,8 +20,6 @@ namespace sashirok::platform {
 
 namespace {
 
-std::optional<int> write_error;
-
 // The ANSI code page's bytes; '?' for a character it lacks.
 std::string in_ansi_code_page(std::string_view utf8) {
   const std::optional<std::wstring> wide = win32::wide_of_utf8(utf8);
@@ -52,7 +50,7 @@ bool written_to_console(std::FILE* stream, std::string_view utf8) {
     if (!WriteConsoleW(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &put,
                        nullptr) ||
         put == 0) {
-      if (stream == stdout && !write_error) write_error = EIO;
+      if (stream == stdout) note_lost_output(EIO);
       return true;
     }
     done += put;
@@ -104,26 +102,7 @@ void write_standard_output(std::string_view utf8) {
   if (written_to_console(stdout, utf8)) return;
   // The C runtime's text mode puts CR before each LF.
   const std::string bytes = in_ansi_code_page(utf8);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && !write_error)
-    write_error = errno;
-}
-
-int close_standard_output(std::string_view program, int status) {
-  bool lost = std::ferror(stdout) != 0;
-  int error = write_error.value_or(0);
-  if (std::fflush(stdout) != 0) {
-    lost = true;
-    if (error == 0) error = errno;
-  }
-  if (std::fclose(stdout) != 0 && errno != EBADF) {
-    lost = true;
-    if (error == 0) error = errno;
-  }
-  if (!lost) return status;
-  std::string message = std::string(program) + ": " + text("write error");
-  if (error != 0) message += ": " + error_text(error);
-  write_standard_error(message + "\n");
-  return kWriteFailure;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_lost_output(errno);
 }
 
 void write_standard_error(std::string_view utf8) {
