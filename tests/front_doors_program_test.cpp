@@ -5,13 +5,13 @@
 // nothing else of its old silence changes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include "encoding/utf8.h"
 #include "platform/posix/pseudo_terminal_test_support.h"
+#include "platform/posix/terminal_text.h"
 #include "platform/program_text.h"
 #include "program_world_test_support.h"
 
@@ -24,18 +24,9 @@ const std::vector<std::string> kEnglish = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}
 const std::vector<std::string> kJapaneseUtf8 = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                                                 "LANGUAGE=ja"};
 
+// UTF-8 text in the character set `charset`, by the host's converter.
 std::string in_charset(const std::string& utf8, const char* charset) {
-  const iconv_t converter = ::iconv_open(charset, "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string();
-  std::string out(utf8.size() * 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* to = out.data();
-  std::size_t out_left = out.size();
-  ::iconv(converter, &in, &in_left, &to, &out_left);
-  ::iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
+  return posix::convert_codeset(charset, "UTF-8", utf8, posix::give_up).value_or(std::string());
 }
 
 // Columns a terminal gives UTF-8 text: an East Asian wide character two.

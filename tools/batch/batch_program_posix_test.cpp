@@ -5,7 +5,6 @@
 // hand. Most tests run both ways; a few belong to one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -30,6 +29,7 @@
 #include "encoding/utf8.h"
 #include "platform/host_text.h"
 #include "platform/posix/pseudo_terminal_test_support.h"
+#include "platform/posix/terminal_text.h"
 #include "platform/program_text.h"
 #include "program_world_test_support.h"
 
@@ -493,19 +493,9 @@ TEST_P(BatchProgram, FindsItsProgramsAsTheInstalledTreeKeepsThem) {
   EXPECT_EQ(read_file(root_ / "g.ki2"), by_hand(kGame1));
 }
 
-// UTF-8 text in the character set `charset`, by the host's iconv.
+// UTF-8 text in the character set `charset`, by the host's converter.
 std::string in_charset(const std::string& utf8, const char* charset) {
-  const iconv_t converter = ::iconv_open(charset, "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string();
-  std::string out(utf8.size() * 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* to = out.data();
-  std::size_t out_left = out.size();
-  ::iconv(converter, &in, &in_left, &to, &out_left);
-  ::iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
+  return posix::convert_codeset(charset, "UTF-8", utf8, posix::give_up).value_or(std::string());
 }
 
 TEST_F(SeparatePrograms, TheHelpersGetTheStandardStreamsAndNothingElse) {
