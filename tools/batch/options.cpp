@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "ledger.h"
 #include "platform/program_options.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
@@ -51,7 +52,7 @@ bool parse_number(std::string_view text, unsigned& number) {
   return true;
 }
 
-std::string quoted(std::string_view typed) {
+std::string quoted_word(std::string_view typed) {
   return "'" + platform::shown_utf8(platform::from_user_codeset(typed)) + "'";
 }
 
@@ -67,7 +68,7 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
     switch (given.id) {
       case kOutput:
         if (given.value.empty()) {
-          error = fill(text("option %s needs a directory"), {quoted(given.spelled)});
+          error = fill(text("option %s needs a directory"), {quoted_word(given.spelled)});
           return std::nullopt;
         }
         options.output_directory = given.value;
@@ -81,22 +82,23 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
       case kJobs:
         if (!parse_number(given.value, options.jobs) || options.jobs < 1 ||
             options.jobs > kMaxJobs) {
-          error = fill(text("option %s needs a number from 1 to %s, not %s"),
-                       {quoted(given.spelled), std::to_string(kMaxJobs), quoted(given.value)});
+          error = fill(
+              text("option %s needs a number from 1 to %s, not %s"),
+              {quoted_word(given.spelled), std::to_string(kMaxJobs), quoted_word(given.value)});
           return std::nullopt;
         }
         break;
       case kTimeout:
         if (!parse_number(given.value, options.timeout_s)) {
           error = fill(text("option %s needs a number of seconds (0 for no limit), not %s"),
-                       {quoted(given.spelled), quoted(given.value)});
+                       {quoted_word(given.spelled), quoted_word(given.value)});
           return std::nullopt;
         }
         break;
       case kFilesFrom:
         if (given.value.empty()) {
-          error =
-              fill(text("option %s needs a file (- for standard input)"), {quoted(given.spelled)});
+          error = fill(text("option %s needs a file (- for standard input)"),
+                       {quoted_word(given.spelled)});
           return std::nullopt;
         }
         options.files_from = given.value;
@@ -112,7 +114,7 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
         for (const std::string_view format : kFormats) known = known || given.value == format;
         if (!known) {
           error = fill(text("option %1$s needs csa, kif or kifu, not %2$s"),
-                       {quoted(given.spelled), quoted(given.value)});
+                       {quoted_word(given.spelled), quoted_word(given.value)});
           return std::nullopt;
         }
         options.format = given.value;
@@ -258,6 +260,23 @@ std::string help_text(unsigned processors, const std::string& host_note) {
              "../libexec/sashirok.\n"
              "The manual: man sashirok-batch\n") +
          (host_note.empty() ? std::string() : "\n" + host_note);
+}
+
+std::optional<int> answered_alone(const std::optional<Options>& options, const std::string& error,
+                                  unsigned processors, std::string_view version,
+                                  const std::string& host_note) {
+  constexpr char kProgram[] = "sashirok-batch";
+  if (!options) {
+    // `error` shows what was typed escaped already.
+    platform::write_standard_error(std::string(kProgram) + ": " + error + "\n" +
+                                   platform::fill(text("Try '%s' for more information.\n"),
+                                                  {std::string(kProgram) + " --help"}));
+    return kUsageError;
+  }
+  if (!options->help && !options->version) return std::nullopt;
+  platform::write_standard_output(options->help ? help_text(processors, host_note)
+                                                : platform::version_text(kProgram, version));
+  return platform::close_standard_output(kProgram, kAllConverted);
 }
 
 }  // namespace sashirok::batch

@@ -38,4 +38,12 @@ std::optional<Options> parse_options(const std::vector<std::string_view>& argume
 // ended by '\n', tells at the end where the host differs.
 std::string help_text(unsigned processors, const std::string& host_note = {});
 
+// A command line that asks for no batch, answered as on every host: a wrong
+// one on standard error with the hint (kUsageError), --help (with
+// `host_note`) or --version (`version`) on standard output; the exit
+// status, or nothing for a command line that asks for a batch.
+std::optional<int> answered_alone(const std::optional<Options>& options, const std::string& error,
+                                  unsigned processors, std::string_view version,
+                                  const std::string& host_note = {});
+
 }  // namespace sashirok::batch

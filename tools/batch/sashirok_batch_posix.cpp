@@ -46,19 +46,9 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
-  if (!options) {
-    // `error` shows what was typed escaped already.
-    write_standard_error(std::string(kProgram) + ": " + error + "\n" +
-                         sashirok::platform::fill(text("Try '%s' for more information.\n"),
-                                                  {std::string(kProgram) + " --help"}));
-    return kUsageError;
-  }
-  if (options->help || options->version) {
-    sashirok::platform::write_standard_output(
-        options->help ? help_text(processors())
-                      : sashirok::platform::version_text(kProgram, SASHIROK_VERSION));
-    return close_standard_output(kProgram, kAllConverted);
-  }
+  if (const std::optional<int> status =
+          answered_alone(options, error, processors(), SASHIROK_VERSION))
+    return *status;
   // Descriptors the batch was started with stay its own: the workers, or
   // sashirok and its helpers, get the standard three and nothing else.
   close_on_exec_from(STDERR_FILENO + 1);

@@ -84,19 +84,9 @@ int main() {
   const std::vector<std::string_view> typed(words.begin(), words.end());
   std::string error;
   const std::optional<Options> options = parse_options(typed, error);
-  if (!options) {
-    // `error` shows what was typed escaped already.
-    write_standard_error(std::string(kProgram) + ": " + error + "\n" +
-                         sashirok::platform::fill(text("Try '%s' for more information.\n"),
-                                                  {std::string(kProgram) + " --help"}));
-    return kUsageError;
-  }
-  if (options->help || options->version) {
-    sashirok::platform::write_standard_output(
-        options->help ? help_text(processors(), windows_note())
-                      : sashirok::platform::version_text(kProgram, SASHIROK_VERSION));
-    return close_standard_output(kProgram, kAllConverted);
-  }
+  if (const std::optional<int> status =
+          answered_alone(options, error, processors(), SASHIROK_VERSION, windows_note()))
+    return *status;
   if (options->separate_programs) {
     write_standard_error(
         said(text("--separate-programs is not available on Windows: it runs sashirok "
