@@ -44,4 +44,15 @@ bool is_device_name_utf8(std::string_view component) {
   return is_device_base(base_of(component), true);
 }
 
+bool names_device_utf8(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '\\' && path[at] != '/') continue;
+    if (is_device_name_utf8(path.substr(start, at - start))) return true;
+    start = at + 1;
+  }
+  return false;
+}
+
 }  // namespace sashirok::platform

@@ -15,4 +15,10 @@ namespace sashirok::platform {
 bool is_device_name_sjis(std::string_view component);
 bool is_device_name_utf8(std::string_view component);
 
+// Whether any component of the Windows path `path` (UTF-8; `\` or `/`
+// between components, a drive letter allowed in front) is a device name:
+// such a path is never opened, so that no serial port is waited on and no
+// console read.
+bool names_device_utf8(std::string_view path);
+
 }  // namespace sashirok::platform

@@ -69,5 +69,25 @@ TEST(DeviceNamesTest, SuperscriptDigitsInUtf8Only) {
   EXPECT_FALSE(is_device_name_utf8("COM\xE2\x81\xB4"));  // ⁴
 }
 
+// A path is refused when any of its components is a device, whichever
+// separator stands before it, and a drive letter is no component.
+TEST(DeviceNamesTest, APathNamesADeviceByAnyOfItsComponents) {
+  struct Case {
+    const char* path;
+    bool device;
+  } const cases[] = {
+      {"records\\game1.kif", false},
+      {"records\\con.kif", true},
+      {"aux\\game1.kif", true},
+      {"D:/kifu/nul", true},
+      {"C:com1", true},
+      {"C:\\kifu\\console.kif", false},
+      {"", false},
+      {"a\\\\b", false},
+      {"kifu/prn.", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_device_utf8(c.path), c.device) << c.path;
+}
+
 }  // namespace
 }  // namespace sashirok::platform

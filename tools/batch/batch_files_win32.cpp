@@ -9,6 +9,7 @@
 #include "batch_files.h"
 #include "encoding/utf8.h"
 #include "host_win32.h"
+#include "platform/device_names.h"
 #include "platform/user_language.h"
 #include "platform/win32/wide_text.h"
 
@@ -52,7 +53,7 @@ int read_handle(HANDLE handle, std::string& bytes) {
 
 Entry look_at(const std::string& path) {
   Entry entry;
-  if (win32_host::names_device(path)) {
+  if (platform::names_device_utf8(path)) {
     entry.kind = Kind::other;
     entry.other = Other::device;
     return entry;
@@ -150,7 +151,7 @@ std::string name_key(std::string path) {
 
 int read_whole(const std::string& path, std::string& bytes) {
   if (path == "-") return read_handle(GetStdHandle(STD_INPUT_HANDLE), bytes);
-  if (win32_host::names_device(path)) return ENODEV;
+  if (platform::names_device_utf8(path)) return ENODEV;
   const Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/device_names.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::batch::win32_host {
@@ -52,17 +51,6 @@ int errno_of(DWORD error) {
     default:
       return EIO;
   }
-}
-
-bool names_device(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '\\' && path[at] != '/') continue;
-    if (platform::is_device_name_utf8(path.substr(start, at - start))) return true;
-    start = at + 1;
-  }
-  return false;
 }
 
 }  // namespace sashirok::batch::win32_host

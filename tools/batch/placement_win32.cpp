@@ -8,6 +8,7 @@
 
 #include "host_win32.h"
 #include "placement.h"
+#include "platform/device_names.h"
 #include "platform/user_language.h"
 
 namespace sashirok::batch {
@@ -49,7 +50,7 @@ Placement place_named(const std::string& bytes, const std::string& directory,
     error = what + ": " + platform::error_text(errno_of(code));
     return Placement::failed;
   };
-  if (win32_host::names_device(destination)) {
+  if (platform::names_device_utf8(destination)) {
     error =
         destination + ": " +
         platform::text("names a device (CON, PRN, AUX, NUL, COM1, LPT1, ...), not a regular file");

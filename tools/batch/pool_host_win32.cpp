@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "host_win32.h"
+#include "platform/device_names.h"
 #include "pool_host.h"
 
 namespace sashirok::batch {
@@ -453,7 +454,7 @@ bool write_standard_output_whole(std::string_view bytes) {
 RecordRead read_record_file(const std::string& path, std::size_t limit, std::string& bytes,
                             int& error) {
   bytes.clear();
-  if (win32_host::names_device(path)) {
+  if (platform::names_device_utf8(path)) {
     error = ENODEV;
     return RecordRead::not_regular;
   }
@@ -503,7 +504,7 @@ RecordRead read_record_file(const std::string& path, std::size_t limit, std::str
 }
 
 bool path_exists(const std::string& path) {
-  if (win32_host::names_device(path)) return false;
+  if (platform::names_device_utf8(path)) return false;
   return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 

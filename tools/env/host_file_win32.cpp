@@ -71,19 +71,6 @@ std::string because(std::string_view what, DWORD error) {
   return std::string(what) + ": " + platform::error_text(number);
 }
 
-// Whether a component of `path` is a name Windows takes for a device: such
-// a path is never opened, so no port is waited on and no console read.
-bool names_device(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '\\' && path[at] != '/') continue;
-    if (platform::is_device_name_utf8(path.substr(start, at - start))) return true;
-    start = at + 1;
-  }
-  return false;
-}
-
 std::string device_refusal() {
   return text("names a device (CON, PRN, AUX, NUL, COM1, LPT1, ...), not a regular file");
 }
@@ -130,7 +117,7 @@ std::string too_large_to_read() {
 
 FileBytes read_settings_file(const std::string& path) {
   FileBytes file;
-  if (names_device(path)) {
+  if (platform::names_device_utf8(path)) {
     file.failure = device_refusal();
     file.refused = true;
     return file;
@@ -176,7 +163,7 @@ FileBytes read_settings_file(const std::string& path) {
 }
 
 std::string write_settings_file(const std::string& path, std::string_view bytes, bool replace) {
-  if (names_device(path)) return device_refusal();
+  if (platform::names_device_utf8(path)) return device_refusal();
   const std::wstring name = wide(path);
   // A new file is made only where nothing is, a link dangling or not
   // included; an existing one is opened as the entry itself, never what a

@@ -62,22 +62,8 @@ void set_writing(const std::wstring& path) {
   LeaveCriticalSection(&g_writing_lock);
 }
 
-// Whether a component of host path `path` (UTF-8) names a device: such a
-// path is never opened, so that no serial port is waited on and no console
-// read.
-bool leads_to_device(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '\\' && path[at] != '/') continue;
-    if (platform::is_device_name_utf8(path.substr(start, at - start))) return true;
-    start = at + 1;
-  }
-  return false;
-}
-
 bool attributes_of(const std::string& path, DWORD& attributes) {
-  if (leads_to_device(path)) return false;
+  if (platform::names_device_utf8(path)) return false;
   attributes = GetFileAttributesW(wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES;
 }
@@ -118,7 +104,7 @@ bool HostToolFiles::is_directory(const std::string& path) {
 int HostToolFiles::list_directory(const std::string& path, const std::vector<std::string>& forms,
                                   std::vector<helpers::FormedEntry>& entries) {
   entries.clear();
-  if (leads_to_device(path)) return ENOENT;
+  if (platform::names_device_utf8(path)) return ENOENT;
   std::wstring pattern = wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
@@ -139,7 +125,7 @@ int HostToolFiles::list_directory(const std::string& path, const std::vector<std
 }
 
 int HostToolFiles::read_file(const std::string& path, std::size_t limit, std::string& bytes) {
-  if (leads_to_device(path)) return ENOENT;
+  if (platform::names_device_utf8(path)) return ENOENT;
   const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
@@ -166,7 +152,7 @@ int HostToolFiles::read_file(const std::string& path, std::size_t limit, std::st
 int HostToolFiles::replace_file(const std::string& path, std::string_view bytes) {
   // A name of our own beside the listing, with two dots so that it has no
   // old-system form, renamed into place once whole.
-  if (leads_to_device(path)) return ENOENT;
+  if (platform::names_device_utf8(path)) return ENOENT;
   const std::wstring target = wide(path);
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -196,7 +182,7 @@ int HostToolFiles::replace_file(const std::string& path, std::string_view bytes)
 }
 
 int HostToolFiles::remove_file(const std::string& path) {
-  if (leads_to_device(path)) return 0;
+  if (platform::names_device_utf8(path)) return 0;
   if (DeleteFileW(wide(path).c_str())) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND ? 0 : errno_of(error);
