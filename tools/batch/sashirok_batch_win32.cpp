@@ -20,7 +20,7 @@
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/program_arguments.h"
 #include "pool.h"
 #include "record_list.h"
 #include "worker.h"
@@ -28,29 +28,6 @@
 namespace {
 
 constexpr char kProgram[] = "sashirok-batch";
-
-std::vector<std::string> arguments() {
-  std::vector<std::string> words;
-  int count = 0;
-  wchar_t** wide_words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide_words == nullptr) return words;
-  for (int i = 1; i < count; ++i) words.push_back(sashirok::win32::utf8_of_wide(wide_words[i]));
-  LocalFree(wide_words);
-  return words;
-}
-
-std::optional<std::string> own_program() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::nullopt;
-    if (length < path.size()) {
-      path.resize(length);
-      return sashirok::win32::utf8_of_wide(path);
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 unsigned processors() {
   SYSTEM_INFO information;
@@ -77,7 +54,7 @@ int main() {
   using sashirok::platform::text;
   using sashirok::platform::write_standard_error;
   sashirok::platform::use_user_language();
-  const std::vector<std::string> words = arguments();
+  const std::vector<std::string> words = sashirok::win32::utf8_arguments();
   // A worker of the pool, started by the batch itself (see worker.h): a
   // word of its own that no prefix reaches and --help does not show.
   if (words.size() == 1 && words[0] == "--worker") return run_worker();
@@ -104,7 +81,7 @@ int main() {
   }
   // A KI2 record to standard output goes byte for byte: no CR before its LF.
   if (batch.to_stdout) _setmode(_fileno(stdout), _O_BINARY);
-  const std::optional<std::string> self = own_program();
+  const std::optional<std::string> self = sashirok::win32::executable_path();
   if (!self) {
     write_standard_error(std::string(kProgram) + ": " +
                          text("cannot find its own program to start its workers") + "\n");

@@ -4,6 +4,7 @@
 #include "platform/host_text.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_process.h"
+#include "platform/win32/program_arguments.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_files.h"
 
@@ -17,30 +18,13 @@ std::wstring wide(const std::string& utf8) {
 
 }  // namespace
 
-std::vector<std::string> arguments(int, char**) {
-  std::vector<std::string> words;
-  int count = 0;
-  wchar_t** wide_words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide_words == nullptr) return words;
-  for (int i = 1; i < count; ++i) words.push_back(win32::utf8_of_wide(wide_words[i]));
-  LocalFree(wide_words);
-  return words;
-}
+std::vector<std::string> arguments(int, char**) { return win32::utf8_arguments(); }
 
 std::optional<std::string> own_directory() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::nullopt;
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t separator = path.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return std::nullopt;
-  return win32::utf8_of_wide(std::wstring_view(path).substr(0, separator));
+  const std::optional<std::string> path = win32::executable_path();
+  const std::size_t separator = path ? path->find_last_of("\\/") : std::string::npos;
+  if (separator == std::string::npos) return std::nullopt;
+  return path->substr(0, separator);
 }
 
 // The command line is UTF-16, so every character arrives as it was typed.
