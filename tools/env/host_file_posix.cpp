@@ -1,5 +1,3 @@
-#include "host_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host_file.h"
 #include "platform/posix/host_calls.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
@@ -19,27 +18,6 @@ namespace {
 // for ever when there is none.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// Closes the descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes it now; the errno of a close that failed, else 0.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   for (;;) {
     const int fd = ::open(path.c_str(), flags, mode);
@@ -48,6 +26,7 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 using platform::text;
+using posix::Descriptor;
 
 std::string because(std::string_view what, int error) {
   return std::string(what) + ": " + platform::error_text(error);

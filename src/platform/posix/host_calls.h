@@ -1,6 +1,8 @@
 #pragma once
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,5 +37,27 @@ struct Written {
 // (`after_interrupt`, when given, runs first and may throw to give up). Stops
 // early, without an error, at a write that takes nothing.
 Written write_all(int fd, std::string_view bytes, void (*after_interrupt)() = nullptr);
+
+// A descriptor closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes it now: the errno of a close that failed (a late write error
+  // shows here), else 0. A close cut short by a signal has closed it.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace sashirok::posix
