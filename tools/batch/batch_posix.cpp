@@ -1,5 +1,3 @@
-#include "batch.h"
-
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -20,12 +18,14 @@
 #include <thread>
 #include <variant>
 
+#include "batch.h"
 #include "failure_report.h"
 #include "ledger.h"
 #include "placement.h"
 #include "platform/program_text.h"
 #include "platform/shown_text.h"
 #include "platform/user_language.h"
+#include "pool_host.h"
 #include "private_world.h"
 #include "record_encoding.h"
 #include "record_list.h"
@@ -95,17 +95,6 @@ class Signals {
     sigset_t held;
     ::sigprocmask(SIG_SETMASK, &waiting_, &held);
     ::sigprocmask(SIG_SETMASK, &held, nullptr);
-  }
-
-  // Ends the process by `signal`, as it would have ended without a handler.
-  [[noreturn]] void end_by(int signal) const {
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    std::_Exit(128 + signal);
   }
 
  private:
@@ -351,7 +340,7 @@ class Batch {
     ledger_.finish();
     if (place_) place_->remove();
     ledger_.stopped_by(end_signal);
-    signals_.end_by(end_signal);
+    EndSignals::end_by(end_signal);
   }
 
   static std::string read_file(const std::string& path) {

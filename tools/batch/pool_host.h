@@ -96,7 +96,8 @@ class EndSignals {
   int came() const;
   void poll() const;
   // Ends the process by `signal`, as it would have ended without a handler.
-  [[noreturn]] void end_by(int signal) const;
+  // (Also for the separate programs' way, which holds its signals itself.)
+  [[noreturn]] static void end_by(int signal);
 };
 
 // A short pause of the dispatcher while every worker has records enough in

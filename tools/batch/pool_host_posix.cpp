@@ -323,7 +323,7 @@ void EndSignals::poll() const {
   ::sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
-void EndSignals::end_by(int signal) const {
+void EndSignals::end_by(int signal) {
   ::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);

@@ -386,7 +386,7 @@ void EndSignals::poll() const {}
 
 // The status of a POSIX shell for a process ended by a signal, 128 + its
 // number (MinGW's: SIGINT 2, SIGTERM 15, SIGBREAK 21): 130 for CTRL+C.
-void EndSignals::end_by(int signal) const {
+void EndSignals::end_by(int signal) {
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(128 + signal));
 }
