@@ -856,9 +856,10 @@ TEST_F(PoolOfWorkers, AWorkerHasItsPipesAndStandardErrorAndNothingElse) {
     SCOPED_TRACE(worker);
     std::vector<std::string> descriptors;
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd")) {
-      const std::string target = fs::read_symlink(fd.path()).string();
-      // The record being read, for a moment.
-      if (target.ends_with(".kif") || target.ends_with(".csa")) continue;
+      std::error_code gone;
+      const std::string target = fs::read_symlink(fd.path(), gone).string();
+      // Closed since the listing, or the record being read, for a moment.
+      if (gone || target.ends_with(".kif") || target.ends_with(".csa")) continue;
       descriptors.push_back(fd.path().filename().string() + " " +
                             (target.starts_with("pipe:") ? "pipe" : target));
     }
