@@ -63,7 +63,9 @@ echo "installed layout converts the example"
 # programs as they look for them.
 if [ -d "$build/share/locale" ]; then
   [ -f "$prefix/share/locale/ja/LC_MESSAGES/sashirok.mo" ] || fail "the Japanese catalogue is not installed"
-  said=$(env -i LANG=C.UTF-8 LANGUAGE=ja "$prefix/bin/sashirok-batch" --help | head -1)
+  # The whole help read, as a reader that stops early would end the batch
+  # by SIGPIPE, and the pipe's status with it.
+  said=$(env -i LANG=C.UTF-8 LANGUAGE=ja "$prefix/bin/sashirok-batch" --help | sed -n 1p)
   [ "$said" = "使い方: sashirok-batch [オプション]... パス..." ] || fail "the installed batch speaks no Japanese: $said"
   echo "the installed programs speak Japanese"
 fi
