@@ -852,20 +852,26 @@ TEST_F(PoolOfWorkers, AWorkerHasItsPipesAndStandardErrorAndNothingElse) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::erase(workers, child);
   ASSERT_EQ(workers.size(), 2u);
+  const std::vector<std::string> expected{"0 pipe", "1 pipe", "2 " + (root_ / "stderr").string()};
   for (const pid_t worker : workers) {
     SCOPED_TRACE(worker);
+    // A descriptor open for a moment (the record being read; a sanitizer's
+    // runtime reading the process's maps at its start) is gone on a later
+    // look; one handed down to the worker stays.
     std::vector<std::string> descriptors;
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd")) {
-      std::error_code gone;
-      const std::string target = fs::read_symlink(fd.path(), gone).string();
-      // Closed since the listing, or the record being read, for a moment.
-      if (gone || target.ends_with(".kif") || target.ends_with(".csa")) continue;
-      descriptors.push_back(fd.path().filename().string() + " " +
-                            (target.starts_with("pipe:") ? "pipe" : target));
+    for (int look = 0; look < 200 && descriptors != expected; ++look) {
+      if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      descriptors.clear();
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(worker) + "/fd")) {
+        std::error_code gone;
+        const std::string target = fs::read_symlink(fd.path(), gone).string();
+        if (gone || target.ends_with(".kif") || target.ends_with(".csa")) continue;
+        descriptors.push_back(fd.path().filename().string() + " " +
+                              (target.starts_with("pipe:") ? "pipe" : target));
+      }
+      std::sort(descriptors.begin(), descriptors.end());
     }
-    std::sort(descriptors.begin(), descriptors.end());
-    EXPECT_EQ(descriptors,
-              (std::vector<std::string>{"0 pipe", "1 pipe", "2 " + (root_ / "stderr").string()}));
+    EXPECT_EQ(descriptors, expected);
   }
   // An end signal stops the hung worker too.
   ::kill(child, SIGTERM);
