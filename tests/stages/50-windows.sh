@@ -19,8 +19,12 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all LOCPATH=$work/locale LANG=ja_JP.UT
 export TMPDIR=$work/tmp WINEDLLOVERRIDES=winemenubuilder.exe=d
 unset LC_ALL LC_CTYPE
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-mkdir "$LOCPATH" "$TMPDIR"
+mkdir "$LOCPATH" "$TMPDIR" "$WINEPREFIX"
 localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
+# One server for the whole stage: one that ends a few seconds after its last
+# program can drop the next program's connection as it goes ("recvmsg:
+# connection reset by peer").
+wineserver -p
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
 # The release ZIP (its top folder sashirok) and the installer. The ZIP's
