@@ -21,10 +21,16 @@ unset LC_ALL LC_CTYPE
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir "$LOCPATH" "$TMPDIR" "$WINEPREFIX"
 localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
-# One server for the whole stage: one that ends a few seconds after its last
-# program can drop the next program's connection as it goes ("recvmsg:
-# connection reset by peer").
-wineserver -p
+# Each part of the stage on a fresh server that stays up until the part is
+# done: one that ends a few seconds after its last program can drop the next
+# program's connection as it goes ("recvmsg: connection reset by peer"), and
+# one kept from the unit tests on takes the key test's Esc for no key.
+fresh_server() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
+}
+fresh_server
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure
 # The release ZIP (its top folder sashirok) and the installer. The ZIP's
@@ -36,11 +42,11 @@ zip=$(ls "$PWD"/build-win/sashirok-*-win64.zip)
 installer=$(ls "$PWD"/build-win/sashirok-*-win64-setup.exe 2>/dev/null || true)
 (cd "$work" && cmake -E tar xf "$zip")
 status=0
-bash tests/windows/program_test.sh "$work/sashirok" build-test/bin/sashirok || status=1
-bash tests/windows/keys_tmux_test.sh "$work/sashirok" || status=1
-bash tests/windows/batch_test.sh "$work/sashirok" build-test/bin/sashirok-batch || status=1
+fresh_server && bash tests/windows/program_test.sh "$work/sashirok" build-test/bin/sashirok || status=1
+fresh_server && bash tests/windows/keys_tmux_test.sh "$work/sashirok" || status=1
+fresh_server && bash tests/windows/batch_test.sh "$work/sashirok" build-test/bin/sashirok-batch || status=1
 if [ -n "$installer" ]; then
-  bash tests/windows/installer_test.sh "$installer" build-test/bin/sashirok || status=1
+  fresh_server && bash tests/windows/installer_test.sh "$installer" build-test/bin/sashirok || status=1
 else
   echo "windows installer tests: skipped (no makensis, so no installer)"
 fi
