@@ -855,9 +855,10 @@ TEST_F(PoolOfWorkers, AWorkerHasItsPipesAndStandardErrorAndNothingElse) {
   const std::vector<std::string> expected{"0 pipe", "1 pipe", "2 " + (root_ / "stderr").string()};
   for (const pid_t worker : workers) {
     SCOPED_TRACE(worker);
-    // A descriptor open for a moment (the record being read; a sanitizer's
-    // runtime reading the process's maps at its start) is gone on a later
-    // look; one handed down to the worker stays.
+    // The record a worker reads is left out, as the hung one holds its own.
+    // Any other descriptor open for a moment (a sanitizer's runtime reading
+    // the process's maps at its start) is gone on a later look; one handed
+    // down to the worker stays.
     std::vector<std::string> descriptors;
     for (int look = 0; look < 200 && descriptors != expected; ++look) {
       if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
