@@ -18,15 +18,15 @@ std::string quoted(std::string_view typed) {
 }
 
 // Why a long option was not taken: no option starts so, or several do.
-std::string unknown_long(std::string_view word, const std::vector<OptionSpec>& specs) {
+std::string unknown_long(std::string_view word, const std::vector<KnownOption>& known) {
   std::string_view name = word.substr(2);
   name = name.substr(0, name.find('='));
   std::string candidates;
   int matches = 0;
-  for (const OptionSpec& spec : specs) {
-    if (std::string_view(spec.name).substr(0, name.size()) != name) continue;
+  for (const KnownOption& one : known) {
+    if (std::string_view(one.name).substr(0, name.size()) != name) continue;
     ++matches;
-    candidates += std::string(candidates.empty() ? "" : " ") + "'--" + spec.name + "'";
+    candidates += std::string(candidates.empty() ? "" : " ") + "'--" + one.name + "'";
   }
   if (matches > 1 && !name.empty())
     return platform::fill(platform::text("option %s is ambiguous; possibilities: %s"),
@@ -34,18 +34,18 @@ std::string unknown_long(std::string_view word, const std::vector<OptionSpec>& s
   return platform::fill(platform::text("unrecognized option %s"), {quoted(word)});
 }
 
-const OptionSpec* spec_of(int value, const std::vector<OptionSpec>& specs) {
-  if (value >= kLongOnly && static_cast<std::size_t>(value - kLongOnly) < specs.size())
-    return &specs[static_cast<std::size_t>(value - kLongOnly)];
-  for (const OptionSpec& spec : specs)
-    if (spec.short_name != 0 && spec.short_name == value) return &spec;
+const KnownOption* known_option(int value, const std::vector<KnownOption>& known) {
+  if (value >= kLongOnly && static_cast<std::size_t>(value - kLongOnly) < known.size())
+    return &known[static_cast<std::size_t>(value - kLongOnly)];
+  for (const KnownOption& one : known)
+    if (one.short_name != 0 && one.short_name == value) return &one;
   return nullptr;
 }
 
 }  // namespace
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& words,
-                                              const std::vector<OptionSpec>& specs,
+                                              const std::vector<KnownOption>& known,
                                               bool stop_at_operand, std::string& error) {
   std::vector<std::string> storage{"program"};
   for (const std::string_view word : words) storage.emplace_back(word);
@@ -58,14 +58,13 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
   // apart from an unknown option.
   std::string shorts = stop_at_operand ? "+:" : ":";
   std::vector<option> longs;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& spec = specs[i];
-    const int value = spec.short_name != 0 ? spec.short_name : kLongOnly + static_cast<int>(i);
-    longs.push_back(
-        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, value});
-    if (spec.short_name != 0) {
-      shorts += spec.short_name;
-      if (spec.takes_value) shorts += ':';
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const KnownOption& one = known[i];
+    const int value = one.short_name != 0 ? one.short_name : kLongOnly + static_cast<int>(i);
+    longs.push_back({one.name, one.takes_value ? required_argument : no_argument, nullptr, value});
+    if (one.short_name != 0) {
+      shorts += one.short_name;
+      if (one.takes_value) shorts += ':';
     }
   }
   longs.push_back({nullptr, 0, nullptr, 0});
@@ -81,12 +80,12 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
     // The word the option stood in, for a long option: getopt has gone past it.
     const std::string_view word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     if (found == '?') {
-      const OptionSpec* spec = optopt != 0 ? spec_of(optopt, specs) : nullptr;
+      const KnownOption* one = optopt != 0 ? known_option(optopt, known) : nullptr;
       if (optopt == 0) {
-        error = unknown_long(word, specs);
-      } else if (spec != nullptr) {
+        error = unknown_long(word, known);
+      } else if (one != nullptr) {
         error = platform::fill(platform::text("option %s doesn't allow an argument"),
-                               {quoted(std::string("--") + spec->name)});
+                               {quoted(std::string("--") + one->name)});
       } else {
         error = platform::fill(platform::text("invalid option -- %s"),
                                {quoted(std::string(1, static_cast<char>(optopt)))});
@@ -94,28 +93,28 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
       return std::nullopt;
     }
     if (found == ':') {
-      const OptionSpec* spec = spec_of(optopt, specs);
+      const KnownOption* one = known_option(optopt, known);
       // MinGW's getopt_long, as BSD's, answers ':' for a value given to a
       // long option that takes none, too.
-      if (word.substr(0, 2) == "--" && spec != nullptr && !spec->takes_value) {
+      if (word.substr(0, 2) == "--" && one != nullptr && !one->takes_value) {
         error = platform::fill(platform::text("option %s doesn't allow an argument"),
-                               {quoted(std::string("--") + spec->name)});
-      } else if (word.substr(0, 2) == "--" && spec != nullptr) {
+                               {quoted(std::string("--") + one->name)});
+      } else if (word.substr(0, 2) == "--" && one != nullptr) {
         error = platform::fill(platform::text("option %s requires an argument"),
-                               {quoted(std::string("--") + spec->name)});
+                               {quoted(std::string("--") + one->name)});
       } else {
         error = platform::fill(platform::text("option requires an argument -- %s"),
                                {quoted(std::string(1, static_cast<char>(optopt)))});
       }
       return std::nullopt;
     }
-    const OptionSpec* spec = spec_of(found, specs);
-    if (spec == nullptr) continue;
+    const KnownOption* one = known_option(found, known);
+    if (one == nullptr) continue;
     GivenOption given;
-    given.id = spec->id;
+    given.id = one->id;
     if (optarg != nullptr) given.value = optarg;
     given.spelled =
-        long_index >= 0 ? std::string("--") + spec->name : std::string("-") + spec->short_name;
+        long_index >= 0 ? std::string("--") + one->name : std::string("-") + one->short_name;
     line.options.push_back(std::move(given));
   }
   for (int at = optind; at < argc; ++at) line.operands.emplace_back(argv[at]);

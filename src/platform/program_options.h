@@ -12,7 +12,7 @@
 // language, what was typed shown escaped.
 namespace sashirok::platform {
 
-struct OptionSpec {
+struct KnownOption {
   const char* name;  // the long name, without "--"
   char short_name;   // 0 for a long option only
   bool takes_value;
@@ -30,12 +30,12 @@ struct CommandLine {
   std::vector<std::string> operands;
 };
 
-// `words` (the arguments without the program's name) by `specs`. With
+// `words` (the arguments without the program's name) by `known`. With
 // `stop_at_operand` the options end at the first operand, which is a
 // command's word: the rest is the command's. Nothing, and in `error` why
 // (UTF-8), when the line is wrong.
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& words,
-                                              const std::vector<OptionSpec>& specs,
+                                              const std::vector<KnownOption>& known,
                                               bool stop_at_operand, std::string& error);
 
 }  // namespace sashirok::platform

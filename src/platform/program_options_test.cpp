@@ -7,7 +7,7 @@ namespace {
 
 enum { kOutput, kRecursive, kVerbose, kVersion, kTimeout };
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<KnownOption> kOptions = {
     {"output", 'o', true, kOutput},    {"recursive", 'r', false, kRecursive},
     {"verbose", 'v', false, kVerbose}, {"version", 0, false, kVersion},
     {"timeout", 0, true, kTimeout},
@@ -47,7 +47,7 @@ TEST(CommandLine, TakesWhatGetoptLongTakes) {
   for (const auto& c : cases) {
     std::string error;
     const std::optional<CommandLine> line =
-        parse_command_line(c.words, kSpecs, c.stop_at_operand, error);
+        parse_command_line(c.words, kOptions, c.stop_at_operand, error);
     ASSERT_TRUE(line) << ::testing::PrintToString(c.words) << ": " << error;
     EXPECT_EQ(taken(*line), c.taken) << ::testing::PrintToString(c.words);
   }
@@ -71,7 +71,7 @@ TEST(CommandLine, SaysWhatIsWrongWithTheTypedWordShownEscaped) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(parse_command_line(c.words, kSpecs, false, error)) << c.error;
+    EXPECT_FALSE(parse_command_line(c.words, kOptions, false, error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
 }
@@ -79,8 +79,8 @@ TEST(CommandLine, SaysWhatIsWrongWithTheTypedWordShownEscaped) {
 TEST(CommandLine, EachLineIsTakenAfresh) {
   std::string error;
   // A line that stopped halfway leaves nothing to the next.
-  EXPECT_FALSE(parse_command_line({"-rx", "a"}, kSpecs, false, error));
-  const std::optional<CommandLine> line = parse_command_line({"-v", "b"}, kSpecs, false, error);
+  EXPECT_FALSE(parse_command_line({"-rx", "a"}, kOptions, false, error));
+  const std::optional<CommandLine> line = parse_command_line({"-v", "b"}, kOptions, false, error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(taken(*line), (std::vector<std::string>{"2=/-v", "|", "b"}));
 }

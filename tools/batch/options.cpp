@@ -32,7 +32,7 @@ enum Id {
   kVersion
 };
 
-const std::vector<platform::OptionSpec> kSpecs = {
+const std::vector<platform::KnownOption> kOptions = {
     {"output", 'o', true, kOutput}, {"recursive", 'r', false, kRecursive},
     {"force", 'f', false, kForce},  {"jobs", 'j', true, kJobs},
     {"timeout", 0, true, kTimeout}, {"files-from", 0, true, kFilesFrom},
@@ -61,7 +61,7 @@ std::string quoted_word(std::string_view typed) {
 std::optional<Options> parse_options(const std::vector<std::string_view>& arguments,
                                      std::string& error) {
   const std::optional<platform::CommandLine> line =
-      platform::parse_command_line(arguments, kSpecs, false, error);
+      platform::parse_command_line(arguments, kOptions, false, error);
   if (!line) return std::nullopt;
   Options options;
   for (const platform::GivenOption& given : line->options) {

@@ -41,7 +41,7 @@ constexpr int kWrongUse = 2;
 
 enum Id { kHelp, kVersion, kForce, kFile };
 
-const platform::OptionSpec kHelpOption = {"help", 'h', false, kHelp};
+const platform::KnownOption kHelpOption = {"help", 'h', false, kHelp};
 
 // What `init` makes, said in the help: on Windows bin\ holds the host tool
 // itself, since a link there needs rights a user seldom has.
@@ -194,11 +194,11 @@ struct Parsed {
 };
 
 Parsed parse(std::string_view command, const std::vector<std::string_view>& words,
-             std::vector<platform::OptionSpec> specs, const std::string& command_help) {
-  specs.push_back(kHelpOption);
+             std::vector<platform::KnownOption> known, const std::string& command_help) {
+  known.push_back(kHelpOption);
   std::string error;
   Parsed parsed;
-  parsed.line = platform::parse_command_line(words, specs, false, error);
+  parsed.line = platform::parse_command_line(words, known, false, error);
   if (!parsed.line) {
     parsed.ended = wrong_use(error, command);
     return parsed;
