@@ -17,8 +17,8 @@ namespace sashirok::batch::files {
 
 namespace {
 
+using win32::wide_path_of_utf8;
 using win32_host::errno_of;
-using win32_host::wide;
 
 class Handle {
  public:
@@ -58,7 +58,7 @@ Entry look_at(const std::string& path) {
     entry.other = Other::device;
     return entry;
   }
-  const std::wstring name = wide(path);
+  const std::wstring name = wide_path_of_utf8(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     entry.error = errno_of(GetLastError());
@@ -103,7 +103,7 @@ Entry look_at(const std::string& path) {
 
 int names_in(const std::string& path, std::vector<std::string>& names,
              bool (*wanted)(std::string_view name)) {
-  std::wstring pattern = wide(path);
+  std::wstring pattern = wide_path_of_utf8(path);
   if (pattern.empty() && !path.empty()) return ENOENT;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
@@ -132,14 +132,16 @@ char separator() { return '\\'; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(wide(path)); }
+std::filesystem::path fs_path(const std::string& path) {
+  return std::filesystem::path(wide_path_of_utf8(path));
+}
 
 std::string path_text(const std::filesystem::path& path) {
   return sashirok::win32::utf8_of_wide(path.native());
 }
 
 std::string name_key(std::string path) {
-  const std::wstring name = win32_host::wide(path);
+  const std::wstring name = wide_path_of_utf8(path);
   if (name.empty()) return path;
   std::wstring folded(name.size(), L'\0');
   const int size = static_cast<int>(name.size());
@@ -152,7 +154,7 @@ std::string name_key(std::string path) {
 int read_whole(const std::string& path, std::string& bytes) {
   if (path == "-") return read_handle(GetStdHandle(STD_INPUT_HANDLE), bytes);
   if (platform::names_device_utf8(path)) return ENODEV;
-  const Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ,
+  const Handle file(CreateFileW(wide_path_of_utf8(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return errno_of(GetLastError());

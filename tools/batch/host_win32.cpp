@@ -2,13 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/win32/wide_text.h"
-
 namespace sashirok::batch::win32_host {
-
-std::wstring wide(std::string_view utf8) {
-  return sashirok::win32::wide_of_utf8(utf8).value_or(std::wstring());
-}
 
 int errno_of(DWORD error) {
   switch (error) {

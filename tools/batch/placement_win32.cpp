@@ -10,13 +10,14 @@
 #include "placement.h"
 #include "platform/device_names.h"
 #include "platform/user_language.h"
+#include "platform/win32/wide_text.h"
 
 namespace sashirok::batch {
 
 namespace {
 
+using win32::wide_path_of_utf8;
 using win32_host::errno_of;
-using win32_host::wide;
 
 // Fixed and short: a record's own name may already be as long as the host
 // allows. Six hexadecimal digits take the place of mkstemp's XXXXXX.
@@ -56,7 +57,7 @@ Placement place_named(const std::string& bytes, const std::string& directory,
         platform::text("names a device (CON, PRN, AUX, NUL, COM1, LPT1, ...), not a regular file");
     return Placement::failed;
   }
-  const std::wstring target = wide(destination);
+  const std::wstring target = wide_path_of_utf8(destination);
   const std::string prefix =
       (directory.empty() ? std::string() : directory + "\\") + kTemporaryPrefix;
   unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
@@ -64,7 +65,7 @@ Placement place_named(const std::string& bytes, const std::string& directory,
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int tries = 0; tries < kTemporaryTries && file == INVALID_HANDLE_VALUE; ++tries) {
     seed = seed * 1103515245u + 12345u;
-    temporary = wide(prefix + hex6(seed >> 8));
+    temporary = wide_path_of_utf8(prefix + hex6(seed >> 8));
     file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)

@@ -22,14 +22,15 @@
 
 #include "host_win32.h"
 #include "platform/device_names.h"
+#include "platform/win32/wide_text.h"
 #include "pool_host.h"
 
 namespace sashirok::batch {
 
 namespace {
 
+using win32::wide_path_of_utf8;
 using win32_host::errno_of;
-using win32_host::wide;
 
 // How the batch tells a worker the stop event's handle, inherited with the
 // pipes: its number in the environment of the worker's start.
@@ -231,7 +232,7 @@ std::optional<std::size_t> WorkerProcesses::start(int& error) {
   startup.StartupInfo.hStdOutput = child_out;
   startup.StartupInfo.hStdError = error_handle;
   startup.lpAttributeList = attributes;
-  const std::wstring program = wide(program_);
+  const std::wstring program = wide_path_of_utf8(program_);
   std::wstring command_line = L"\"" + program + L"\" --worker";
   // The stop event's number, for this start alone.
   if (stop != nullptr)
@@ -458,7 +459,7 @@ RecordRead read_record_file(const std::string& path, std::size_t limit, std::str
     error = ENODEV;
     return RecordRead::not_regular;
   }
-  const std::wstring name = wide(path);
+  const std::wstring name = wide_path_of_utf8(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = EISDIR;
@@ -505,7 +506,7 @@ RecordRead read_record_file(const std::string& path, std::size_t limit, std::str
 
 bool path_exists(const std::string& path) {
   if (platform::names_device_utf8(path)) return false;
-  return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(wide_path_of_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Windows has no mode bits: a new file takes its directory's permissions.

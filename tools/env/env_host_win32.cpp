@@ -10,13 +10,7 @@
 
 namespace sashirok::settings_tool::host {
 
-namespace {
-
-std::wstring wide(const std::string& utf8) {
-  return win32::wide_of_utf8(utf8).value_or(std::wstring());
-}
-
-}  // namespace
+using win32::wide_path_of_utf8;
 
 std::vector<std::string> arguments(int, char**) { return win32::utf8_arguments(); }
 
@@ -32,7 +26,9 @@ std::optional<std::string> typed_sjis(std::string_view argument) {
   return platform::utf8_to_sjis(argument);
 }
 
-std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(wide(path)); }
+std::filesystem::path fs_path(const std::string& path) {
+  return std::filesystem::path(wide_path_of_utf8(path));
+}
 
 std::string path_text(const std::filesystem::path& path) {
   return win32::utf8_of_wide(path.wstring());
@@ -65,15 +61,15 @@ std::optional<std::string> host_path(std::string_view name) {
 
 // cmd.exe starts "DIR\fumenout" as DIR\fumenout.exe.
 bool is_program(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW((wide(path) + L".exe").c_str());
+  const DWORD attributes = GetFileAttributesW((wide_path_of_utf8(path) + L".exe").c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool same_entry(const std::string& one, const std::string& other) {
   const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE file =
-        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(wide_path_of_utf8(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);

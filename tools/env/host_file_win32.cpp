@@ -14,9 +14,7 @@ namespace {
 
 using platform::text;
 
-std::wstring wide(const std::string& utf8) {
-  return win32::wide_of_utf8(utf8).value_or(std::wstring());
-}
+using win32::wide_path_of_utf8;
 
 // Closes the handle when it goes.
 class Handle {
@@ -122,14 +120,15 @@ FileBytes read_settings_file(const std::string& path) {
     file.refused = true;
     return file;
   }
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(wide_path_of_utf8(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     file.failure = not_a_regular_file(attributes);
     file.refused = true;
     return file;
   }
-  Handle in(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle in(CreateFileW(wide_path_of_utf8(path).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!in.valid()) {
     file.failure = because(text("cannot be opened"), GetLastError());
     return file;
@@ -164,7 +163,7 @@ FileBytes read_settings_file(const std::string& path) {
 
 std::string write_settings_file(const std::string& path, std::string_view bytes, bool replace) {
   if (platform::names_device_utf8(path)) return device_refusal();
-  const std::wstring name = wide(path);
+  const std::wstring name = wide_path_of_utf8(path);
   // A new file is made only where nothing is, a link dangling or not
   // included; an existing one is opened as the entry itself, never what a
   // link leads to, and cut only once it is known to be a regular file.

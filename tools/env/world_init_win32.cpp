@@ -27,9 +27,7 @@ using platform::text;
 constexpr wchar_t kHostTool[] = L"fumenout.exe";
 constexpr char kSettingsFile[] = "sashirok.env";
 
-std::wstring wide(const std::string& utf8) {
-  return win32::wide_of_utf8(utf8).value_or(std::wstring());
-}
+using win32::wide_path_of_utf8;
 
 std::string because(std::string_view what, DWORD error) {
   return std::string(what) + ": " + fill(text("Windows error %s"), {std::to_string(error)});
@@ -123,7 +121,8 @@ std::wstring short_form(const std::wstring& path) {
 }  // namespace
 
 std::optional<std::string> host_tool_directory(const std::string& own_directory) {
-  const DWORD attributes = GetFileAttributesW((wide(own_directory) + L"\\" + kHostTool).c_str());
+  const DWORD attributes =
+      GetFileAttributesW((wide_path_of_utf8(own_directory) + L"\\" + kHostTool).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return std::nullopt;
   return own_directory;
@@ -180,7 +179,7 @@ std::string make_world(const std::string& named, const std::string& helpers) {
   const std::wstring bin = world + win32::wide_of_utf8(kWorldHelpers).value();
   if (const DWORD error = make_directory(bin, made); error != 0)
     return not_made(kWorldHelpers, error);
-  const std::wstring tool = wide(helpers) + L"\\" + kHostTool;
+  const std::wstring tool = wide_path_of_utf8(helpers) + L"\\" + kHostTool;
   const std::wstring own_tool = bin + L"\\" + kHostTool;
   if (CreateHardLinkW(own_tool.c_str(), tool.c_str(), nullptr)) {
     made.entry(own_tool, false);
@@ -190,19 +189,21 @@ std::string make_world(const std::string& named, const std::string& helpers) {
     return not_made(std::string(kWorldHelpers) + "\\fumenout.exe", GetLastError());
   }
   for (const char* name : {kWorldRecords, kWorldKi2}) {
-    if (const DWORD error = make_directory(world + wide(name), made); error != 0)
+    if (const DWORD error = make_directory(world + wide_path_of_utf8(name), made); error != 0)
       return not_made(name, error);
   }
   for (const ExampleRecord& record : example_records()) {
     const std::string name(record.name);
-    const std::wstring path = world + wide(kWorldRecords) + L"\\" + wide(name);
+    const std::wstring path =
+        world + wide_path_of_utf8(kWorldRecords) + L"\\" + wide_path_of_utf8(name);
     if (const DWORD error = write_new_file(path, record.bytes, made); error != 0)
       return not_made(std::string(kWorldRecords) + "\\" + name, error);
   }
   const std::string settings =
       settings_file_bytes(std::string(kWorldHelpers) + "\\", std::string(kWorldRecords) + "\\",
                           std::string(kWorldKi2) + "\\");
-  if (const DWORD error = write_new_file(world + wide(kSettingsFile), settings, made); error != 0)
+  if (const DWORD error = write_new_file(world + wide_path_of_utf8(kSettingsFile), settings, made);
+      error != 0)
     return not_made(kSettingsFile, error);
   made.keep();
   return std::string();

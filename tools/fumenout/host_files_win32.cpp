@@ -14,9 +14,7 @@ namespace sashirok::fumenout {
 
 namespace {
 
-std::wstring wide(const std::string& path) {
-  return win32::wide_of_utf8(path).value_or(std::wstring());
-}
+using win32::wide_path_of_utf8;
 
 int errno_of(DWORD error) {
   switch (error) {
@@ -64,7 +62,7 @@ void set_writing(const std::wstring& path) {
 
 bool attributes_of(const std::string& path, DWORD& attributes) {
   if (platform::names_device_utf8(path)) return false;
-  attributes = GetFileAttributesW(wide(path).c_str());
+  attributes = GetFileAttributesW(wide_path_of_utf8(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -105,7 +103,7 @@ int HostToolFiles::list_directory(const std::string& path, const std::vector<std
                                   std::vector<helpers::FormedEntry>& entries) {
   entries.clear();
   if (platform::names_device_utf8(path)) return ENOENT;
-  std::wstring pattern = wide(path);
+  std::wstring pattern = wide_path_of_utf8(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW entry;
@@ -126,8 +124,8 @@ int HostToolFiles::list_directory(const std::string& path, const std::vector<std
 
 int HostToolFiles::read_file(const std::string& path, std::size_t limit, std::string& bytes) {
   if (platform::names_device_utf8(path)) return ENOENT;
-  const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(wide_path_of_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
   bytes.clear();
   int error = 0;
@@ -153,7 +151,7 @@ int HostToolFiles::replace_file(const std::string& path, std::string_view bytes)
   // A name of our own beside the listing, with two dots so that it has no
   // old-system form, renamed into place once whole.
   if (platform::names_device_utf8(path)) return ENOENT;
-  const std::wstring target = wide(path);
+  const std::wstring target = wide_path_of_utf8(path);
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
@@ -183,7 +181,7 @@ int HostToolFiles::replace_file(const std::string& path, std::string_view bytes)
 
 int HostToolFiles::remove_file(const std::string& path) {
   if (platform::names_device_utf8(path)) return 0;
-  if (DeleteFileW(wide(path).c_str())) return 0;
+  if (DeleteFileW(wide_path_of_utf8(path).c_str())) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND ? 0 : errno_of(error);
 }

@@ -53,6 +53,10 @@ std::string utf8_of_wide(std::wstring_view wide) {
 
 std::optional<std::wstring> wide_of_utf8(std::string_view utf8) { return widen(CP_UTF8, utf8); }
 
+std::wstring wide_path_of_utf8(std::string_view utf8) {
+  return wide_of_utf8(utf8).value_or(std::wstring());
+}
+
 }  // namespace win32
 
 namespace platform {
