@@ -11,29 +11,16 @@
 #include "host_win32.h"
 #include "platform/device_names.h"
 #include "platform/user_language.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::batch::files {
 
 namespace {
 
+using win32::Handle;
 using win32::wide_path_of_utf8;
 using win32_host::errno_of;
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 int read_handle(HANDLE handle, std::string& bytes) {
   char buffer[65536];

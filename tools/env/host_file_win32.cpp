@@ -6,6 +6,7 @@
 #include "platform/device_names.h"
 #include "platform/program_text.h"
 #include "platform/user_language.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace sashirok::settings_tool {
@@ -13,30 +14,8 @@ namespace sashirok::settings_tool {
 namespace {
 
 using platform::text;
-
+using win32::Handle;
 using win32::wide_path_of_utf8;
-
-// Closes the handle when it goes.
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  // Closes it now; whether it closed.
-  bool close() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 // The host's words for a Win32 error, by the errno that the texts of the
 // C library know where there is one.
