@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -69,7 +70,10 @@ class WorkerProcesses {
   // Closes each worker's standard input, so that each ends when done, and
   // waits for them all.
   void close_all();
-  std::size_t running() const;
+  std::size_t running() const {
+    return static_cast<std::size_t>(std::count_if(
+        workers_.begin(), workers_.end(), [](const auto& worker) { return worker != nullptr; }));
+  }
 
  private:
   struct Worker;

@@ -278,12 +278,6 @@ void WorkerProcesses::close_all() {
     if (workers_[slot]) reap(slot);
 }
 
-std::size_t WorkerProcesses::running() const {
-  std::size_t count = 0;
-  for (const auto& worker : workers_) count += worker != nullptr;
-  return count;
-}
-
 EndSignals::EndSignals() {
   const sigset_t held = end_signal_set();
   ::sigprocmask(SIG_BLOCK, &held, &original_mask);

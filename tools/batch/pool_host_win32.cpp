@@ -366,12 +366,6 @@ void WorkerProcesses::close_all() {
     if (workers_[slot]) reap(slot);
 }
 
-std::size_t WorkerProcesses::running() const {
-  std::size_t count = 0;
-  for (const auto& worker : workers_) count += worker != nullptr;
-  return count;
-}
-
 EndSignals::EndSignals() {
   end_signal = 0;
   if (!console_handler_set.exchange(true)) SetConsoleCtrlHandler(on_console_event, TRUE);
